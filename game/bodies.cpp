@@ -1,0 +1,1 @@
+// Play field and bodies: the block, ball and paddle tables, the round reset and motion.

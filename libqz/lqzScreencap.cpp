@@ -1,0 +1,1 @@
+// The capture object: geometry, debug log and transfers between main and graphics memory.
