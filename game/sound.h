@@ -36,4 +36,13 @@ void RELEASE_SND_FILE(void);
 int read_head(FILE* rFILE, int* freq, int* bitno, int* kind, int* pcmsz, int* pcmstart);
 int CreateDSP(int* freq, int* bitno, int* kind, int* pcmsz, int* pcmstart);
 
+/* Size of the header read_head looks at. */
+#define SND_HEAD_SIZE 512
+
+/* The scan of read_head over header bytes already in memory (SND_HEAD_SIZE of them): 0 with
+   the values found stored (the others keep their presets), or -1 when the bytes are not a WAV
+   header this module reads (marks missing, no usable "fmt " chunk, "fmt " size below 16). */
+int parse_head(const unsigned char* head, int* freq, int* bitno, int* kind, int* pcmsz,
+               int* pcmstart);
+
 #endif /* SOUND_H */
