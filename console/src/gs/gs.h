@@ -2,10 +2,27 @@
 // general registers and the rasterizer. Everything that draws or moves pixels goes through the
 // one Gs of the console (theGs()); the library calls, the VU1 microprogram and the tests all
 // feed it GIF packets or register writes.
+//
+// Local memory layout. The real chip swizzles pixels inside pages and blocks; nothing the game
+// does depends on that, so this GS stores every buffer row by row:
+//  - a buffer starts at a base address: FRAME/ZBUF/DISPFB count it in pages (2048 words),
+//    textures, CLUTs and transfers (TBP0, CBP, SBP, DBP) in blocks (64 words);
+//  - its width is given in 64-pixel units (w64), so a row holds w64 * 64 pixels;
+//  - 32-bit modes (CT32, Z32): pixel (x, y) is word base + y * w64 * 64 + x;
+//  - 24-bit modes (CT24, Z24) use the low 24 bits of the same word; the top byte is kept;
+//  - 16-bit modes (CT16, CT16S, Z16, Z16S) hold two pixels per word: byte address
+//    base * 4 + (y * w64 * 64 + x) * 2, the lower address in the low half of the word;
+//  - T8 textures use byte address base * 4 + y * w64 * 64 + x, T4 the nibble at
+//    base * 8 + y * w64 * 64 + x, the even pixel in the low nibble;
+//  - a colour table (CLUT) is its entries one after another from CBP (16 for T4, 256 for T8),
+//    32-bit or 16-bit as CPSM says: upload it as one row of 16 or 256 pixels;
+//  - every address wraps modulo the 4 MiB of local memory, as on the chip, so nothing drawn
+//    can land outside it. Image transfers instead drop what lies past the end of memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -31,11 +48,12 @@ struct DisplaySource {
     uint32_t fbp = 0;  // pages
     uint32_t fbw = 0;  // 64-pixel units
     uint32_t psm = PS2_GS_PSMCT32;
-    int width = 0;     // pixels shown
+    int width = 0;  // pixels shown
     int height = 0;
 };
 
 // A picture in host order, 0xAABBGGRR per pixel (R in the lowest byte), rows top first.
+// Alpha is always 0xFF: the video output has no alpha.
 struct Picture {
     int width = 0;
     int height = 0;
@@ -43,22 +61,30 @@ struct Picture {
 };
 
 class Gs {
-public:
+  public:
     Gs();
+    ~Gs();
+    Gs(const Gs&) = delete;
+    Gs& operator=(const Gs&) = delete;
 
     // Clears local memory and every register to its power-on state.
     void reset();
 
-    // Sends a GIF packet made of whole quadwords (tags and their data, any number of tags).
-    // Malformed input is clipped or ignored with a one-line message on standard error; it
-    // never writes outside local memory. Returns the number of quadwords consumed.
+    // Sends GIF packets made of whole quadwords: a tag, its data, and further tags until a tag
+    // with EOP set has had its data (or the span ends). Malformed input is clipped or ignored
+    // with a one-line message on standard error; it never writes outside local memory. Returns
+    // the number of quadwords consumed.
     std::size_t sendGif(std::span<const Quadword> packet);
 
     // Writes one general register, as an A+D pair does.
     void writeRegister(uint32_t address, uint64_t value);
 
+    // Reads back the last value written to a general register (0 after reset).
+    uint64_t readRegister(uint32_t address) const;
+
     // Local to host transfer set up by BITBLTBUF/TRXPOS/TRXREG and TRXDIR = 1: copies up to
-    // dst.size() bytes of the pending rectangle and returns how many were copied.
+    // dst.size() bytes of the pending rectangle and returns how many were copied. Successive
+    // calls continue where the last one stopped.
     std::size_t readTransfer(std::span<uint8_t> dst);
 
     // Local memory as 32-bit words.
@@ -76,10 +102,10 @@ public:
     // Converts the shown buffer (or any buffer) to a host picture.
     Picture readPicture(const DisplaySource& source) const;
 
-private:
+  private:
     struct State;
     std::vector<uint32_t> memory_;
-    // The rest of the state lives in the implementation.
+    std::unique_ptr<State> state_;
 };
 
 // The console's one GS.

@@ -1,0 +1,67 @@
+// The GS's internal state: the general registers, the vertex queue, the colour-table buffer,
+// the running image transfer and the packet decoder. Gs forwards its public calls here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "gs/diag.h"
+#include "gs/gs.h"
+#include "gs/raster.h"
+#include "gs/transfer.h"
+
+namespace console::gs {
+
+// Field extraction from a 64-bit register value.
+constexpr uint32_t bits(uint64_t value, int first, int count) {
+    return static_cast<uint32_t>((value >> first) & ((uint64_t{1} << count) - 1));
+}
+
+struct Gs::State {
+    explicit State(uint32_t* memory) : mem(memory) {}
+
+    void reset();
+    std::size_t sendGif(std::span<const Quadword> packet);
+    void writeRegister(uint32_t address, uint64_t value);
+
+    // gif.cpp
+    std::size_t decodeTag(std::span<const Quadword> packet, bool& endOfPacket);
+    void writePacked(uint32_t descriptor, const Quadword& data);
+    void writeImage(std::span<const Quadword> data);
+
+    // registers.cpp
+    void pushVertex(int32_t x, int32_t y, uint32_t z, uint8_t fog, bool kick);
+    void drawQueued();
+    void loadClut(uint64_t tex0);
+    void startTransfer(uint32_t direction);
+
+    // draw_state.cpp
+    const DrawState& drawState();
+
+    uint32_t* mem;
+    std::array<uint64_t, 256> regs{};
+    Diagnostics diag;
+
+    // Vertex data latched by RGBAQ, ST, UV and FOG, and the Q latch of PACKED mode.
+    Vertex current;
+    float qLatch = 1.0f;
+
+    // Vertices waiting for their primitive; the newest is queue[queued - 1].
+    std::array<Vertex, 3> queue{};
+    int queued = 0;
+
+    // The colour-table buffer, raw entries, and the CBP each context last loaded from.
+    // CT32 entries are whole words, CT16 entries the low half; TEX0's CPSM says which.
+    std::array<uint32_t, 512> clut{};
+    std::array<uint32_t, 2> clutCbp{};
+
+    Transfer transfer;
+    bool finish = false;
+    DisplaySource display;
+
+    DrawState resolved;
+    bool resolvedValid = false;
+};
+
+}  // namespace console::gs
