@@ -2,6 +2,7 @@
 // setting up a small drawing environment.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -82,5 +83,63 @@ inline std::vector<uint8_t> download(Gs& gs, uint32_t bp, uint32_t bw, uint32_t 
     out.resize(gs.readTransfer(out));
     return out;
 }
+
+// A 64-pixel-wide drawing environment: frame buffer at page 0 (psm), depth buffer at page 16
+// (zcode: 0 Z32, 1 Z24, 2 Z16), scissor 0..63 both ways, no offset, depth test "always".
+inline void setupDraw(Gs& gs, uint32_t psm = PS2_GS_PSMCT32, uint32_t zcode = 1) {
+    AdPacket()
+        .set(PS2_GS_FRAME_1, uint64_t{1} << 16 | uint64_t{psm} << 24)
+        .set(PS2_GS_ZBUF_1, 16 | uint64_t{zcode} << 24)
+        .set(PS2_GS_SCISSOR_1, 63 << 16 | uint64_t{63} << 48)
+        .set(PS2_GS_XYOFFSET_1, 0)
+        .set(PS2_GS_TEST_1, 0x30000)
+        .set(PS2_GS_PRMODECONT, 1)
+        .send(gs);
+}
+
+// Word index of pixel (x, y) of the 32-bit frame buffer of setupDraw, and of its depth buffer.
+inline std::size_t fb(int x, int y) {
+    return static_cast<std::size_t>(y * 64 + x);
+}
+inline std::size_t zb(int x, int y) {
+    return 16 * 2048 + fb(x, y);
+}
+
+// A vertex in pixels; colour as 0xAABBGGRR; u, v in texels (FST) or s, t, q.
+struct Vtx {
+    double x = 0, y = 0;
+    uint32_t z = 0;
+    uint32_t rgba = 0x80808080u;
+    double u = 0, v = 0;
+    float s = 0, t = 0, q = 1.0f;
+};
+
+inline uint64_t floatPair(float lo, float hi) {
+    uint32_t a, b;
+    std::memcpy(&a, &lo, 4);
+    std::memcpy(&b, &hi, 4);
+    return uint64_t{a} | uint64_t{b} << 32;
+}
+
+// Draws one primitive (or a strip/fan) through A+D writes of PRIM, RGBAQ, UV or ST, XYZ2.
+inline void draw(Gs& gs, uint64_t prim, const std::vector<Vtx>& vertices) {
+    AdPacket p;
+    p.set(PS2_GS_PRIM, prim);
+    for (const Vtx& v : vertices) {
+        uint32_t qbits;
+        std::memcpy(&qbits, &v.q, 4);
+        p.set(PS2_GS_RGBAQ, v.rgba | uint64_t{qbits} << 32);
+        p.set(PS2_GS_UV, static_cast<uint64_t>(std::lround(v.u * 16)) |
+                             static_cast<uint64_t>(std::lround(v.v * 16)) << 16);
+        p.set(PS2_GS_ST, floatPair(v.s, v.t));
+        p.set(PS2_GS_XYZ2, static_cast<uint64_t>(std::lround(v.x * 16)) |
+                               static_cast<uint64_t>(std::lround(v.y * 16)) << 16 |
+                               uint64_t{v.z} << 32);
+    }
+    p.send(gs);
+}
+
+// PRIM values: type plus attribute bits.
+enum : uint64_t { kIIP = 1 << 3, kTME = 1 << 4, kFGE = 1 << 5, kABE = 1 << 6, kFST = 1 << 8 };
 
 }  // namespace gstest
