@@ -1,0 +1,156 @@
+// The chains of flower.elf.
+//
+// My_dma_start:  cnt, 16 quadwords: UNPACK of the four matrices into VU1 quadwords 0..15;
+//                the matrices are the chain's own data (My_light_matrix, My_lcolor_matrix,
+//                My_rot_trans_matrix, My_matrix)
+// My_dma_next:   call to a model chain (the game rewrites its address word)
+//                end
+// model chain:   per batch of up to 60 triangles: ref tags UNPACKing the batch (header and
+//                vertices) into quadwords 16.., then cnt 0 with MSCAL; finally ret
+// ascii16_texture: cnt with DIRECT of three GIF packets: the 4-bit font image to block
+//                0x3E00 (buffer width 128) and its colour table to block 0x3F00; then end
+#include "flower.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "models.h"
+#include "textures.h"
+#include "vu/flower_program.h"
+#include "vuobj_writer.h"
+
+namespace mkflower {
+namespace {
+
+namespace fp = console::vu::flower;
+
+enum TagId : uint32_t { kRefe, kCnt, kNext, kRef, kRefs, kCall, kRet, kEnd };
+
+constexpr uint32_t vifStcycl(uint32_t cl, uint32_t wl) {
+    return 0x01u << 24 | wl << 8 | cl;
+}
+constexpr uint32_t vifMscal(uint32_t addr) {
+    return 0x14u << 24 | addr;
+}
+constexpr uint32_t vifDirect(uint32_t qwc) {
+    return 0x50u << 24 | (qwc & 0xffff);
+}
+// UNPACK V4-32 of num quadwords (1..256) to VU1 address addr.
+constexpr uint32_t vifUnpackV4(uint32_t num, uint32_t addr) {
+    return 0x6cu << 24 | (num & 0xff) << 16 | addr;
+}
+
+template <typename T>
+std::span<const uint8_t> asBytes(const std::vector<T>& v) {
+    return {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(T)};
+}
+
+// Quadword helpers for GIF packets.
+struct Qw {
+    uint64_t lo, hi;
+};
+Qw gifTag(uint64_t nloop, bool eop, uint64_t flg, uint64_t nreg, uint64_t regs) {
+    return {nloop | uint64_t{eop} << 15 | flg << 58 | nreg << 60, regs};
+}
+constexpr uint64_t kPacked = 0, kImage = 2, kAd = 0xe;
+
+// GS registers of an upload of a w x h rectangle to block dbp, width dbw (x 64), mode psm.
+void uploadHeader(std::vector<Qw>& out, uint64_t dbp, uint64_t dbw, uint64_t psm, uint64_t w,
+                  uint64_t h, uint64_t imageQwc, bool last) {
+    out.push_back(gifTag(4, false, kPacked, 1, kAd));
+    out.push_back({dbp << 32 | dbw << 48 | psm << 56, 0x50});  // BITBLTBUF
+    out.push_back({0, 0x51});                                  // TRXPOS
+    out.push_back({w | h << 32, 0x52});                        // TRXREG
+    out.push_back({0, 0x53});                                  // TRXDIR: host to local
+    out.push_back(gifTag(imageQwc, last, kImage, 0, 0));
+}
+
+void appendBytesAsQw(std::vector<Qw>& out, std::span<const uint8_t> bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 15) / 16);
+    std::memcpy(out.data() + at, bytes.data(), bytes.size());
+}
+
+// A model's data (batches) and its chain; returns the chain's offset.
+uint64_t addModel(VuObjectWriter& w, const Model& model) {
+    struct Batch {
+        uint64_t data;
+        uint32_t quadwords;
+    };
+    std::vector<Batch> batches;
+    for (std::size_t first = 0; first < model.vertices.size(); first += fp::kMaxBatchVertices) {
+        const auto count = static_cast<uint32_t>(
+            std::min<std::size_t>(fp::kMaxBatchVertices, model.vertices.size() - first));
+        const uint32_t header[4] = {count, model.twoSided ? fp::kFlagTwoSided : 0u, 0, 0};
+        const uint64_t at = w.append({reinterpret_cast<const uint8_t*>(header), 16});
+        w.append(
+            {reinterpret_cast<const uint8_t*>(&model.vertices[first]), count * sizeof(Vertex)});
+        batches.push_back({at, 1 + count * fp::kVertexQuadwords});
+    }
+    const uint64_t chain = w.reserve(0);
+    for (const Batch& b : batches) {
+        for (uint32_t done = 0; done < b.quadwords; done += 256) {
+            const uint32_t n = std::min<uint32_t>(256, b.quadwords - done);
+            w.appendTag(n, kRef, b.data + done * 16, 0, vifUnpackV4(n, fp::kBatchHeader + done));
+        }
+        w.appendTag(0, kCnt, VuObjectWriter::kNoTarget, 0, vifMscal(fp::kDrawEntry));
+    }
+    w.appendTag(0, kRet, VuObjectWriter::kNoTarget, 0, 0);
+    return chain;
+}
+
+}  // namespace
+
+std::vector<uint8_t> buildFlower() {
+    VuObjectWriter w;
+    w.setProgram(fp::kProgramId);
+
+    // The per-object chain with its matrices, identity until the game writes them.
+    const uint64_t start = w.appendTag(fp::kMatrixQuadwords, kCnt, VuObjectWriter::kNoTarget,
+                                       vifStcycl(1, 1), vifUnpackV4(fp::kMatrixQuadwords, 0));
+    const char* matrixNames[4] = {"My_light_matrix", "My_lcolor_matrix", "My_rot_trans_matrix",
+                                  "My_matrix"};
+    for (const char* name : matrixNames) {
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        const uint64_t at = w.append({reinterpret_cast<const uint8_t*>(identity), 64});
+        w.addSymbol(name, at, 64);
+    }
+    const uint64_t next = w.reserve(16);
+    w.appendTag(0, kEnd, VuObjectWriter::kNoTarget, 0, 0);
+    w.addSymbol("My_dma_start", start, next + 32 - start);
+    w.addSymbol("My_dma_next", next, 16);
+
+    const uint64_t cube = addModel(w, makeBlock());
+    const uint64_t torus = addModel(w, makePaddle());
+    const uint64_t ball = addModel(w, makeBall());
+    const uint64_t wall = addModel(w, makeWall());
+    w.addSymbol("My_cube_start", cube, 16);
+    w.addSymbol("My_torus_start", torus, 16);
+    w.addSymbol("My_ball_start", ball, 16);
+    w.addSymbol("My_wall_start", wall, 16);
+    // Until the game picks a model, the chain draws the block.
+    w.putTag(next, 0, kCall, cube, 0, 0);
+
+    w.addSymbol("My_texture1", w.append(asBytes(makeBodyTexture())), 128 * 128 * 4);
+    w.addSymbol("My_texture2", w.append(asBytes(makeWallTexture())), 128 * 128 * 4);
+
+    // The font upload: image and colour table in one DIRECT.
+    std::vector<Qw> gif;
+    const std::vector<uint8_t> font = packFont(makeFontIndices());
+    uploadHeader(gif, 0x3e00, 2, 0x14, kFontWidth, kFontHeight, font.size() / 16, false);
+    appendBytesAsQw(gif, font);
+    const auto clut = fontColourTable();
+    uploadHeader(gif, 0x3f00, 1, 0x00, 16, 1, 4, true);
+    appendBytesAsQw(gif, {reinterpret_cast<const uint8_t*>(clut.data()), sizeof clut});
+    const auto qwc = static_cast<uint32_t>(gif.size());
+    const uint64_t fontChain = w.appendTag(qwc, kCnt, VuObjectWriter::kNoTarget, 0, vifDirect(qwc));
+    w.append(asBytes(gif));
+    w.appendTag(0, kEnd, VuObjectWriter::kNoTarget, 0, 0);
+    w.addSymbol("ascii16_texture", fontChain, (qwc + 2) * 16);
+
+    return w.bytes();
+}
+
+}  // namespace mkflower
