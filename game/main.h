@@ -104,7 +104,7 @@ extern char g_recordName[256];     /* its holder */
 extern unsigned int g_time;        /* time of the current round in milliseconds */
 extern struct timeval g_timeStart; /* wall-clock start of the round */
 
-/* Starts the round's clock and reads the record file; the last step of INIT but one. */
+/* Called by INIT before it lets play begin: starts the round's clock and reads the record file. */
 void RECORD_START(void);
 
 /* ---- Command line (options.cpp) ---- */
