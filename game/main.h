@@ -6,7 +6,11 @@
 
 #include <sys/time.h>
 
+#include "lqzScreencap.h"
 #include "mathfunc.h"
+#include "ps2gs.h"
+#include "ps2vpu.h"
+#include "sjoy.h"
 
 /* ---- Bodies of the play field (bodies.cpp) ----
 
@@ -93,6 +97,26 @@ extern ps2Samp0FVECTOR camera_rotv; /* its rate per frame, kicked by hits */
 extern ps2Samp0FVECTOR obj_rot;     /* rotation of the lighting */
 extern ps2Samp0FVECTOR obj_trans;
 
+/* Display and device handles of the running game (state.cpp), set up at start-up and by the
+   console-switch callbacks. */
+extern ps2_gs_gparam* g_gp;   /* display parameters of the video mode */
+extern int g_fd_gs;           /* GS descriptor; -1 when closed */
+extern ps2_vpu* g_vpu0;       /* vector unit 0; null when closed */
+extern ps2_vpu* g_vpu1;       /* vector unit 1; null when closed */
+extern VPUFILE* g_vfd;        /* the loaded VU1 object flower.elf */
+extern ps2_gs_dbuff g_db;     /* the double buffer */
+extern ps2_gs_finish g_finish;
+extern int g_textop64;        /* first free GS block past frame and depth buffers */
+extern int g_textop64_base;   /* where the scene textures start, kept for reloads */
+extern PLQZSCREENCAP g_screen; /* puts the title picture into a frame buffer */
+
+/* Console-switch callbacks (main.cpp), registered with the platform. */
+int acquire(void);
+int release(void);
+
+/* Pad controls of one frame of a round (controls.cpp). */
+void PAD_CONTROL(void);
+
 extern int g_ch[16];         /* sound slots: pong, ding, logon, logoff, glass */
 extern int paddata;          /* pad 0 button word of the latest poll */
 extern char* g_program_name; /* argv[0], for the usage message */
@@ -106,6 +130,12 @@ extern struct timeval g_timeStart; /* wall-clock start of the round */
 
 /* Called by INIT before it lets play begin: starts the round's clock and reads the record file. */
 void RECORD_START(void);
+/* At the clear: a time below the record becomes the record and is saved. */
+void RECORD_CHECK(void);
+/* Writes the record file; a file that cannot be written is skipped silently. */
+void RECORD_WRITE(void);
+/* The overlay of every frame: record, running time and the name entry after a new best. */
+void DrawFont(void);
 
 /* ---- Command line (options.cpp) ---- */
 

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include "mathfunc.h"
+#include "ps2gs.h"
 #include "ps2vpu.h"
 
 /* One 128-bit word of the VU object, as DMA moves it. */
@@ -27,5 +29,36 @@ extern ps2_dmatag* My_wall_start;
 extern ps2_dmatag* My_dma_start;    /* chain started once per drawn body */
 extern ps2_dmatag* My_dma_next;     /* its model tag: address word set to a model chain */
 extern ps2_dmatag* ascii16_texture; /* chain that uploads the font, run once */
+
+/* ---- Drawing (scene.cpp) ---- */
+
+/* The texture, alpha and depth environment sent before the bodies and before the wall. */
+typedef struct {
+    ps2_giftag giftag;
+    uint64_t gs_test, gs_test1addr;
+    ps2_gs_alphaenv gs_alpha;
+    ps2_gs_texenv gs_tex;
+} TexEnv;
+
+extern ps2Samp0FVECTOR light0, light1, light2; /* directions the lights shine in */
+extern ps2Samp0FVECTOR color0, color1, color2; /* their colours */
+extern ps2Samp0FVECTOR ambient;
+extern ps2Samp0FVECTOR obj_rot_ident, obj_trans_ident; /* the wall's rotation and place */
+
+extern ps2Samp0FMATRIX work, local_world, normal_light, light_color, local_light, world_view,
+    view_screen, local_screen;
+
+extern ps2_image g_img;  /* texture 1: blocks, balls, paddles */
+extern ps2_image g_img2; /* texture 2: the wall */
+extern TexEnv texenv;
+
+void DrawScene(void);
+void load_teximages(void);
+void SetVu1PacketMatrix(void);
+void CopySamp0Matrix(float* dst, ps2Samp0FMATRIX src);
+void PutTexEnv(ps2_image* img);
+void DrawObject(ps2_dmatag* model, ps2Samp0FVECTOR rot, ps2Samp0FVECTOR pos);
+/* Calls of DrawScene so far: the first draws nothing, the next two no blocks. */
+int scene_initial_count(void);
 
 #endif /* SCENE_H */

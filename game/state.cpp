@@ -1,5 +1,7 @@
 /* Camera, scene and console state shared by the frame loop, the collisions and the scene
    drawing: kept for the life of the process, not reset between rounds. */
+#include <stddef.h>
+
 #include "main.h"
 
 /* The camera starts 100 units in front of the field looking at it along +z; its +y axis
@@ -11,6 +13,17 @@ ps2Samp0FVECTOR camera_rot = {0.0f, 0.0f, 0.0f, 0.0f};
 ps2Samp0FVECTOR camera_rotv = {0.0f, 0.0f, 0.0f, 0.0f};
 ps2Samp0FVECTOR obj_rot = {0.0f, 0.0f, 0.0f, 0.0f};
 ps2Samp0FVECTOR obj_trans = {0.0f, 0.0f, 0.0f, 0.0f};
+
+ps2_gs_gparam* g_gp;
+int g_fd_gs = -1;
+ps2_vpu* g_vpu0 = NULL;
+ps2_vpu* g_vpu1 = NULL;
+VPUFILE* g_vfd = NULL;
+ps2_gs_dbuff g_db;
+ps2_gs_finish g_finish;
+int g_textop64;
+int g_textop64_base;
+PLQZSCREENCAP g_screen;
 
 int g_ch[16];
 int paddata = 0;
