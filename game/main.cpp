@@ -154,13 +154,9 @@ int main(int argc, char** argv) {
    back; then the platform calls acquire, and again later for as long as it fails.
 
    Between the two, every device handle is closed and marked closed: acquire checks that, so a
-   switch that arrives twice, or a release that forgot a device, stops the program at once
-   instead of leaking a device or drawing through a stale one.
-
-   Neither callback touches the loaded sounds or the capture object: both outlive a switch and
-   are used again after it. The font texture and the title picture are not put back either;
-   the next title show reloads the picture. Assertion reports name the function as the game's
-   sources call it. */
+   switch that arrives twice, or a release that forgot a device, stops the program at once.
+   Neither callback touches the loaded sounds or the capture object: both outlive a switch.
+   Assertion reports name the function as the game's sources call it. */
 #undef __ASSERT_FUNCTION
 #define __ASSERT_FUNCTION __func__
 
@@ -186,15 +182,15 @@ int release(void) {
 }
 
 /* The console is back: reopen the devices, reset the display mode, reload the scene textures
-   and reopen the pads. A device that does not open gives everything back again, and the
-   platform tries later.
-
-   The reset switches the display off, so it is started again at the end, as at start-up;
-   graphics memory (the font, the shown picture) survives the switch on this console. */
-int acquire(void) { /* clang-format off: the assertion texts are reported as written */
+   and reopen the pads; a device that does not open gives everything back and the platform
+   tries later. The reset switches the display off, so it is started again at the end.
+   Formatting stays off for the assertions: their texts are reported as written. */
+// clang-format off
+int acquire(void) {
     assert(g_fd_gs == -1);
-    assert(g_vpu0 == ((void*)0));
-    assert(g_vpu1 == ((void*)0)); /* clang-format on */
+    assert(g_vpu0 == ((void *)0));
+    assert(g_vpu1 == ((void *)0));
+    // clang-format on
 
     g_fd_gs = ps2_gs_open(-1);
     g_vpu0 = ps2_vpu_open(0);
