@@ -1,8 +1,269 @@
-// Pad input from the window: keyboard keys and SDL game controllers mapped to the pads.
+// Pad input from the window: the keyboard drives pad 0, game controllers pads 0 and 1 in the
+// order they are seen. Runs on the window thread only, so the mapper's state needs no lock;
+// the pads combine it with the other sources.
 #include "host/sdl_input.h"
 
-namespace console::host {
+#include <array>
+#include <map>
 
-void handleSdlInput(const SDL_Event&) {}
+#include "devices/pads.h"
+
+namespace console::host {
+namespace {
+
+using devices::kAxisMax;
+using devices::pads;
+using devices::PadSource;
+
+struct KeyButton {
+    SDL_Scancode key;
+    int button;
+};
+// Buttons 0..3 are the face buttons (triangle, cross, square, circle), 4..7 the shoulders
+// (L1, R1, L2, R2), 8 select, 9 start. The launch buttons sit under the left hand beside the
+// space bar; Backspace doubles the button that deletes a letter of a name.
+constexpr std::array<KeyButton, 12> kKeyButtons{{
+    {SDL_SCANCODE_A, 0},
+    {SDL_SCANCODE_C, 1},
+    {SDL_SCANCODE_BACKSPACE, 1},
+    {SDL_SCANCODE_S, 2},
+    {SDL_SCANCODE_X, 3},
+    {SDL_SCANCODE_Z, 4},
+    {SDL_SCANCODE_Q, 5},
+    {SDL_SCANCODE_SPACE, 6},
+    {SDL_SCANCODE_E, 7},
+    {SDL_SCANCODE_ESCAPE, 8},
+    {SDL_SCANCODE_RETURN, 9},
+    {SDL_SCANCODE_KP_ENTER, 9},
+}};
+
+struct ControllerButton {
+    SDL_GameControllerButton button;
+    int padButton;
+};
+// By position: the bottom face button is cross, the right one circle, and so on.
+constexpr std::array<ControllerButton, 8> kControllerButtons{{
+    {SDL_CONTROLLER_BUTTON_Y, 0},
+    {SDL_CONTROLLER_BUTTON_A, 1},
+    {SDL_CONTROLLER_BUTTON_X, 2},
+    {SDL_CONTROLLER_BUTTON_B, 3},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, 4},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, 5},
+    {SDL_CONTROLLER_BUTTON_BACK, 8},
+    {SDL_CONTROLLER_BUTTON_START, 9},
+}};
+// The triggers are L2 and R2, pressed past half travel and let go below a quarter.
+constexpr int kTriggerPress = 16384;
+constexpr int kTriggerRelease = 8192;
+constexpr int kLeftTriggerButton = 6;
+constexpr int kRightTriggerButton = 7;
+
+// Where two opposite directions are held, the stick rests.
+int direction(bool negative, bool positive) {
+    return (positive ? kAxisMax : 0) - (negative ? kAxisMax : 0);
+}
+
+class InputMapper {
+  public:
+    void key(SDL_Scancode key, bool down) {
+        switch (key) {
+            case SDL_SCANCODE_LEFT:
+                left_ = down;
+                break;
+            case SDL_SCANCODE_RIGHT:
+                right_ = down;
+                break;
+            case SDL_SCANCODE_UP:
+                up_ = down;
+                break;
+            case SDL_SCANCODE_DOWN:
+                down_ = down;
+                break;
+            default:
+                if (const auto button = padButtonForKey(key)) {
+                    pads().setButton(PadSource::keyboard, 0, *button, down);
+                }
+                return;
+        }
+        pads().setAxis(PadSource::keyboard, 0, 0, direction(left_, right_));
+        pads().setAxis(PadSource::keyboard, 0, 1, direction(up_, down_));
+    }
+
+    void controllerAdded(int deviceIndex) {
+        SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+        if (controller == nullptr)
+            return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+        Controller* entry = find(id);
+        if (entry == nullptr) {
+            SDL_GameControllerClose(controller);
+            return;
+        }
+        if (entry->handle != nullptr)
+            SDL_GameControllerClose(entry->handle);
+        entry->handle = controller;
+    }
+
+    void controllerRemoved(SDL_JoystickID id) {
+        const auto found = controllers_.find(id);
+        if (found == controllers_.end())
+            return;
+        if (found->second.handle != nullptr)
+            SDL_GameControllerClose(found->second.handle);
+        pads().releaseAll(PadSource::controller, found->second.pad);
+        controllers_.erase(found);
+    }
+
+    void button(SDL_JoystickID id, SDL_GameControllerButton button, bool down) {
+        Controller* entry = find(id);
+        if (entry == nullptr)
+            return;
+        switch (button) {
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                entry->dpadLeft = down;
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                entry->dpadRight = down;
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                entry->dpadUp = down;
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                entry->dpadDown = down;
+                break;
+            default:
+                if (const auto padButton = padButtonForControllerButton(button)) {
+                    pads().setButton(PadSource::controller, entry->pad, *padButton, down);
+                }
+                return;
+        }
+        updateStick(*entry);
+    }
+
+    void axis(SDL_JoystickID id, SDL_GameControllerAxis axis, int value) {
+        Controller* entry = find(id);
+        if (entry == nullptr)
+            return;
+        switch (axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX:
+                entry->stickX = value;
+                updateStick(*entry);
+                break;
+            case SDL_CONTROLLER_AXIS_LEFTY:
+                entry->stickY = value;
+                updateStick(*entry);
+                break;
+            case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                trigger(*entry, entry->leftTrigger, kLeftTriggerButton, value);
+                break;
+            case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                trigger(*entry, entry->rightTrigger, kRightTriggerButton, value);
+                break;
+            default:
+                break;
+        }
+    }
+
+  private:
+    struct Controller {
+        SDL_GameController* handle = nullptr;
+        int pad = 0;
+        bool dpadLeft = false, dpadRight = false, dpadUp = false, dpadDown = false;
+        int stickX = 0, stickY = 0;
+        bool leftTrigger = false, rightTrigger = false;
+    };
+
+    // The controller's entry; a controller seen for the first time takes the first pad no
+    // other controller drives, or none when both are taken.
+    Controller* find(SDL_JoystickID id) {
+        const auto found = controllers_.find(id);
+        if (found != controllers_.end())
+            return &found->second;
+        for (int pad = 0; pad < devices::kPads; ++pad) {
+            bool taken = false;
+            for (const auto& [other, entry] : controllers_)
+                taken = taken || entry.pad == pad;
+            if (!taken) {
+                Controller& entry = controllers_[id];
+                entry.pad = pad;
+                return &entry;
+            }
+        }
+        return nullptr;
+    }
+
+    // The d-pad, when held, overrides the analog stick.
+    static void updateStick(const Controller& c) {
+        const bool dpadX = c.dpadLeft || c.dpadRight;
+        const bool dpadY = c.dpadUp || c.dpadDown;
+        pads().setAxis(PadSource::controller, c.pad, 0,
+                       dpadX ? direction(c.dpadLeft, c.dpadRight) : c.stickX);
+        pads().setAxis(PadSource::controller, c.pad, 1,
+                       dpadY ? direction(c.dpadUp, c.dpadDown) : c.stickY);
+    }
+
+    static void trigger(const Controller& c, bool& held, int padButton, int value) {
+        const bool now = held ? value >= kTriggerRelease : value > kTriggerPress;
+        if (now == held)
+            return;
+        held = now;
+        pads().setButton(PadSource::controller, c.pad, padButton, now);
+    }
+
+    bool left_ = false, right_ = false, up_ = false, down_ = false;
+    std::map<SDL_JoystickID, Controller> controllers_;
+};
+
+InputMapper& mapper() {
+    static InputMapper instance;
+    return instance;
+}
+
+}  // namespace
+
+std::optional<int> padButtonForKey(SDL_Scancode key) {
+    for (const auto& entry : kKeyButtons) {
+        if (entry.key == key)
+            return entry.button;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> padButtonForControllerButton(SDL_GameControllerButton button) {
+    for (const auto& entry : kControllerButtons) {
+        if (entry.button == button)
+            return entry.padButton;
+    }
+    return std::nullopt;
+}
+
+void handleSdlInput(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (event.key.repeat == 0) {
+                mapper().key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+            }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            mapper().controllerAdded(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            mapper().controllerRemoved(event.cdevice.which);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            mapper().button(event.cbutton.which,
+                            static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                            event.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            mapper().axis(event.caxis.which, static_cast<SDL_GameControllerAxis>(event.caxis.axis),
+                          event.caxis.value);
+            break;
+        default:
+            break;
+    }
+}
 
 }  // namespace console::host

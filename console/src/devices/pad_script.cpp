@@ -1,0 +1,314 @@
+// The pad script: parsing, and playing its steps on the console's pads and virtual console.
+#include "devices/pad_script.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "api/vc.h"
+#include "devices/no_destructor.h"
+#include "devices/pads.h"
+#include "devices/settings.h"
+#include "devices/signal_lock.h"
+#include "vblank.h"
+
+namespace console::devices {
+namespace {
+
+constexpr std::size_t kMaxScriptBytes = 1 << 20;
+constexpr uint64_t kMaxVblank = uint64_t{1} << 40;
+
+struct ButtonName {
+    std::string_view name;
+    int button;
+};
+constexpr std::array<ButtonName, 10> kButtonNames{{
+    {"triangle", 0},
+    {"cross", 1},
+    {"square", 2},
+    {"circle", 3},
+    {"l1", 4},
+    {"r1", 5},
+    {"l2", 6},
+    {"r2", 7},
+    {"select", 8},
+    {"start", 9},
+}};
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view token) {
+    T value{};
+    const auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (ec != std::errc{} || end != token.data() + token.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        std::size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// A word as it may appear in a message: bounded, and with unprintable bytes shown as '?'.
+std::string quoted(std::string_view word) {
+    std::string text = "\"";
+    for (char c : word.substr(0, 32))
+        text += (c >= 0x20 && c < 0x7f) ? c : '?';
+    if (word.size() > 32)
+        text += "...";
+    return text + "\"";
+}
+
+// Parses one line's words into steps; an error message instead when the line is malformed.
+std::string parseLine(const std::vector<std::string_view>& words, uint64_t& previous,
+                      std::vector<PadStep>& out) {
+    std::size_t at = 0;
+    std::string_view when = words[at++];
+    const bool relative = when.front() == '+';
+    if (relative)
+        when.remove_prefix(1);
+    const auto count = parseNumber<uint64_t>(when);
+    if (!count || *count > kMaxVblank)
+        return "bad vertical-blank number " + quoted(words[0]);
+    const uint64_t vblank = relative ? previous + *count : *count;
+    if (vblank > kMaxVblank)
+        return "vertical-blank number too large";
+
+    PadStep base;
+    base.vblank = vblank;
+    if (at < words.size() && (words[at] == "pad0" || words[at] == "pad1")) {
+        base.pad = words[at++] == "pad1" ? 1 : 0;
+    }
+    if (at >= words.size())
+        return "missing command";
+    const std::string_view command = words[at++];
+    const std::size_t argc = words.size() - at;
+    std::vector<PadStep> steps;
+
+    if (command == "press" || command == "release" || command == "tap") {
+        if (argc == 0)
+            return quoted(command) + " needs at least one button";
+        for (; at < words.size(); ++at) {
+            const auto button = padButtonByName(words[at]);
+            if (!button)
+                return "unknown button " + quoted(words[at]);
+            PadStep step = base;
+            step.number = *button;
+            step.action = command == "release" ? PadStep::Action::release : PadStep::Action::press;
+            steps.push_back(step);
+            if (command == "tap") {
+                step.action = PadStep::Action::release;
+                step.vblank = vblank + 1;
+                steps.push_back(step);
+            }
+        }
+    } else if (command == "axis" || command == "stick") {
+        if (argc != 2)
+            return quoted(command) + " needs two numbers";
+        const auto first = parseNumber<int>(words[at]);
+        const auto second = parseNumber<int>(words[at + 1]);
+        if (!first || !second)
+            return "bad number in " + quoted(command);
+        const bool axisCommand = command == "axis";
+        if (axisCommand && (*first < 0 || *first > 1))
+            return "axis must be 0 or 1";
+        const int values[2] = {axisCommand ? *second : *first, *second};
+        for (int value : values) {
+            if (value < -32768 || value > 32767)
+                return "axis value out of -32768..32767";
+        }
+        PadStep step = base;
+        step.action = PadStep::Action::axis;
+        if (axisCommand) {
+            step.number = *first;
+            step.value = *second;
+            steps.push_back(step);
+        } else {
+            for (int axis = 0; axis < 2; ++axis) {
+                step.number = axis;
+                step.value = values[axis];
+                steps.push_back(step);
+            }
+        }
+    } else if (command == "away" || command == "return") {
+        if (argc != 0)
+            return quoted(command) + " takes no arguments";
+        PadStep step = base;
+        step.action = command == "away" ? PadStep::Action::away : PadStep::Action::back;
+        steps.push_back(step);
+    } else {
+        return "unknown command " + quoted(command);
+    }
+    previous = vblank;
+    out.insert(out.end(), steps.begin(), steps.end());
+    return {};
+}
+
+void applyToConsole(const PadStep& step) {
+    switch (step.action) {
+        case PadStep::Action::press:
+        case PadStep::Action::release:
+            pads().setButton(PadSource::script, step.pad, step.number,
+                             step.action == PadStep::Action::press);
+            break;
+        case PadStep::Action::axis:
+            pads().setAxis(PadSource::script, step.pad, step.number, step.value);
+            break;
+        case PadStep::Action::away:
+            if (!vc::requestSwitchAway()) {
+                std::fprintf(stderr,
+                             "blockbreak: pad script: the console cannot switch away now\n");
+            }
+            break;
+        case PadStep::Action::back:
+            if (!vc::requestReturn()) {
+                std::fprintf(stderr, "blockbreak: pad script: the console is not away\n");
+            }
+            break;
+    }
+}
+
+}  // namespace
+
+std::optional<int> padButtonByName(std::string_view token) {
+    for (const auto& entry : kButtonNames) {
+        if (entry.name == token)
+            return entry.button;
+    }
+    const auto number = parseNumber<int>(token);
+    if (number && *number >= 0 && *number < 32)
+        return number;
+    return std::nullopt;
+}
+
+PadScript parsePadScript(std::string_view text) {
+    PadScript script;
+    uint64_t previous = 0;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        text = newline == std::string_view::npos ? std::string_view{} : text.substr(newline + 1);
+        ++lineNumber;
+        line = line.substr(0, line.find('#'));
+        std::string copy(line);
+        std::replace(copy.begin(), copy.end(), '\r', ' ');
+        const auto words = splitWords(copy);
+        if (words.empty())
+            continue;
+        const std::string error = parseLine(words, previous, script.steps);
+        if (!error.empty())
+            script.errors.push_back("line " + std::to_string(lineNumber) + ": " + error);
+    }
+    std::stable_sort(script.steps.begin(), script.steps.end(),
+                     [](const PadStep& a, const PadStep& b) { return a.vblank < b.vblank; });
+    return script;
+}
+
+PadScriptPlayer::PadScriptPlayer(std::vector<PadStep> steps, Apply apply)
+    : steps_(std::move(steps)), apply_(std::move(apply)), lastActivity_(Clock::now()) {}
+
+PadScriptPlayer::~PadScriptPlayer() = default;
+
+void PadScriptPlayer::onVblank() {
+    std::vector<PadStep> due;
+    {
+        SignalBlockedLock lock(mutex_);
+        ++clock_;
+        lastActivity_ = Clock::now();
+        while (next_ < steps_.size() && steps_[next_].vblank <= clock_)
+            due.push_back(steps_[next_++]);
+    }
+    for (const auto& step : due)
+        apply_(step);
+}
+
+bool PadScriptPlayer::idleTick(Clock::time_point now) {
+    std::vector<PadStep> due;
+    {
+        SignalBlockedLock lock(mutex_);
+        if (next_ >= steps_.size() || now - lastActivity_ < kIdleDelay)
+            return false;
+        ++clock_;
+        while (next_ < steps_.size() && steps_[next_].vblank <= clock_)
+            due.push_back(steps_[next_++]);
+        if (!due.empty())
+            lastActivity_ = now;
+    }
+    for (const auto& step : due)
+        apply_(step);
+    return true;
+}
+
+void PadScriptPlayer::startIdleClock() {
+    idleClock_ = std::jthread([this](std::stop_token stop) {
+        std::mutex waitMutex;
+        std::condition_variable_any wake;
+        while (!stop.stop_requested() && !done()) {
+            {
+                std::unique_lock waitLock(waitMutex);
+                wake.wait_for(waitLock, stop, kIdlePeriod, [] { return false; });
+            }
+            idleTick(Clock::now());
+        }
+    });
+}
+
+uint64_t PadScriptPlayer::clock() {
+    SignalBlockedLock lock(mutex_);
+    return clock_;
+}
+
+bool PadScriptPlayer::done() {
+    SignalBlockedLock lock(mutex_);
+    return next_ >= steps_.size();
+}
+
+void startPadScript() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* path = padScriptPath();
+        if (path == nullptr)
+            return;
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        if (!file) {
+            std::fprintf(stderr, "blockbreak: cannot read pad script %s\n", path);
+            return;
+        }
+        const std::streamoff size = file.tellg();
+        if (size < 0 || static_cast<std::size_t>(size) > kMaxScriptBytes) {
+            std::fprintf(stderr, "blockbreak: pad script %s is not a file of at most %zu bytes\n",
+                         path, kMaxScriptBytes);
+            return;
+        }
+        std::string text(static_cast<std::size_t>(size), '\0');
+        file.seekg(0);
+        file.read(text.data(), size);
+        text.resize(static_cast<std::size_t>(file.gcount()));
+        PadScript script = parsePadScript(text);
+        for (const auto& error : script.errors) {
+            std::fprintf(stderr, "blockbreak: pad script %s %s (line skipped)\n", path,
+                         error.c_str());
+        }
+        static NoDestructor<PadScriptPlayer> player(std::move(script.steps), applyToConsole);
+        addVblankListener([](uint64_t) { player.get().onVblank(); });
+        player.get().startIdleClock();
+    });
+}
+
+}  // namespace console::devices

@@ -1,0 +1,76 @@
+// The console's two pads, /dev/js0 and /dev/js1: their state as the window's keyboard and game
+// controllers and the pad script set it, and the descriptors the game reads js_event records
+// from. Each open hands the game one end of a non-blocking SOCK_SEQPACKET socket pair: one
+// 8-byte record per message, so every 8-byte read takes exactly one event, as from the
+// kernel's joystick interface.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+namespace console::devices {
+
+inline constexpr int kPads = 2;
+// Buttons and axes reported by the initial-state events after each open.
+inline constexpr int kPadButtons = 10;
+inline constexpr int kPadAxes = 2;
+inline constexpr int kAxisMax = 32767;
+
+// Who moves a pad. A button is down while any source holds it; an axis follows the source
+// that deflects it furthest, so a resting stick does not cancel a held arrow key.
+enum class PadSource { keyboard, controller, script };
+inline constexpr int kPadSources = 3;
+
+class Pads {
+  public:
+    Pads();
+    Pads(const Pads&) = delete;
+    Pads& operator=(const Pads&) = delete;
+
+    // Opens pad `pad` for the game with open()'s flags (O_NONBLOCK and O_CLOEXEC are honoured).
+    // The new descriptor first receives the current state of buttons 0..9 and axes 0 and 1 as
+    // events flagged 0x80, then every change. -1 with errno set on failure.
+    int open(int pad, int flags);
+
+    // Sources report their own state; changes of the combined state reach the game.
+    // Buttons 0..31 and axes 0..1 are accepted, anything else is ignored.
+    void setButton(PadSource source, int pad, int button, bool down);
+    void setAxis(PadSource source, int pad, int axis, int value);
+    // Lets go of everything one source holds on a pad (a controller unplugged).
+    void releaseAll(PadSource source, int pad);
+
+    // Sends `size` bytes as one record to every open descriptor of the pad, unchecked: how
+    // tests feed the reader malformed streams.
+    void sendRaw(int pad, const void* bytes, std::size_t size);
+
+    // The combined state.
+    uint32_t buttons(int pad);
+    int axis(int pad, int axis);
+
+  private:
+    static constexpr int kMaxOpen = 8;
+    struct SourceState {
+        uint32_t buttons = 0;
+        int16_t axes[kPadAxes] = {};
+    };
+    struct PadState {
+        SourceState sources[kPadSources];
+        uint32_t buttons = 0;
+        int16_t axes[kPadAxes] = {};
+        int consoleEnds[kMaxOpen];  // console's end of each open descriptor, -1 when free
+    };
+
+    void update(int pad);
+    void broadcast(int pad, uint8_t type, uint8_t number, int16_t value);
+    void deliver(int pad, int slot, const void* bytes, std::size_t size);
+    void closeHungUp(int pad);
+
+    std::mutex mutex_;
+    PadState pads_[kPads];
+};
+
+// The console's pads.
+Pads& pads();
+
+}  // namespace console::devices

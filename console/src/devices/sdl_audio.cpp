@@ -1,0 +1,81 @@
+// Sound devices heard through SDL2 audio.
+#include "devices/sdl_audio.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace console::devices {
+namespace {
+
+// Silence queued ahead of a sound that starts on an empty queue, so the bursts the sound card
+// delivers every few milliseconds never leave the host's audio callback short.
+constexpr int kLeadMilliseconds = 40;
+// A queue longer than this means the host plays slower than the devices: start afresh.
+constexpr int kMaxQueuedMilliseconds = 500;
+
+SDL_AudioFormat sdlFormat(const DspFormat& format) {
+    return format.format == AFMT_S16_LE ? AUDIO_S16LSB : AUDIO_U8;
+}
+
+}  // namespace
+
+SdlAudioSink::~SdlAudioSink() {
+    for (auto& [device, output] : outputs_)
+        SDL_CloseAudioDevice(output.id);
+    if (ownsAudio_)
+        SDL_AudioQuit();
+}
+
+// SDL's audio part is started on its own (SDL_AudioInit, not SDL_InitSubSystem) so that it
+// does not race the window thread's SDL_Init over the subsystems both would share.
+bool SdlAudioSink::ready() {
+    if (state_ == State::untried) {
+        if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_GetCurrentAudioDriver() != nullptr) {
+            state_ = State::ready;
+        } else if (SDL_AudioInit(nullptr) == 0) {
+            ownsAudio_ = true;
+            state_ = State::ready;
+        } else {
+            state_ = State::unavailable;
+        }
+    }
+    return state_ == State::ready;
+}
+
+SDL_AudioDeviceID SdlAudioSink::outputFor(int device, const DspFormat& format) {
+    Output& output = outputs_[device];
+    if (output.id != 0 && output.format == format)
+        return output.id;
+    if (output.id != 0)
+        SDL_CloseAudioDevice(output.id);
+    SDL_AudioSpec want{};
+    want.freq = format.speed;
+    want.format = sdlFormat(format);
+    want.channels = static_cast<Uint8>(format.channels);
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    output.id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    output.format = format;
+    if (output.id != 0)
+        SDL_PauseAudioDevice(output.id, 0);
+    return output.id;
+}
+
+void SdlAudioSink::play(int device, const DspFormat& format, std::span<const uint8_t> bytes) {
+    if (!ready())
+        return;
+    const SDL_AudioDeviceID id = outputFor(device, format);
+    if (id == 0)
+        return;
+    const Uint32 perMs = static_cast<Uint32>(format.bytesPerSecond() / 1000);
+    const Uint32 queued = SDL_GetQueuedAudioSize(id);
+    if (queued > perMs * kMaxQueuedMilliseconds)
+        SDL_ClearQueuedAudio(id);
+    if (queued == 0) {
+        const std::vector<uint8_t> lead(perMs * kLeadMilliseconds, format.silenceByte());
+        SDL_QueueAudio(id, lead.data(), static_cast<Uint32>(lead.size()));
+    }
+    SDL_QueueAudio(id, bytes.data(), static_cast<Uint32>(bytes.size()));
+}
+
+}  // namespace console::devices

@@ -1,0 +1,264 @@
+// The console's sound devices: pipes drained at playback speed by one console thread.
+#include "devices/sound_card.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+
+#include "devices/no_destructor.h"
+#include "devices/sdl_audio.h"
+#include "devices/signal_lock.h"
+#include "devices/wav_capture.h"
+
+namespace console::devices {
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(10);
+constexpr std::size_t kReadChunk = 16384;
+
+}  // namespace
+
+int SoundCard::open(std::string_view path, int flags) {
+    if ((flags & O_ACCMODE) != O_WRONLY) {
+        // Output only: the stand-in has nothing to record from.
+        errno = EACCES;
+        return -1;
+    }
+    SignalBlockedLock lock(mutex_);
+    startOnce();
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const int readEnd = ends[0];
+    const int writeEnd = ends[1];
+    fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
+    fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(dspBufferBytes()));
+    if (flags & O_NONBLOCK)
+        fcntl(writeEnd, F_SETFL, fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
+    if (!(flags & O_CLOEXEC))
+        fcntl(writeEnd, F_SETFD, 0);
+    struct stat info {};
+    fstat(writeEnd, &info);
+    auto device = std::make_unique<Device>();
+    device->id = nextId_++;
+    device->path = std::string(path);
+    device->pipeDev = info.st_dev;
+    device->pipeInode = info.st_ino;
+    device->readEnd = readEnd;
+    devices_.push_back(std::move(device));
+    return writeEnd;
+}
+
+bool SoundCard::ioctl(int fd, unsigned long request, void* arg, int& result) {
+    enum class Setting { format, channels, stereo, speed, formats };
+    Setting setting;
+    const char* name = "";
+    switch (request) {
+        case SNDCTL_DSP_SETFMT:
+            setting = Setting::format;
+            name = "setfmt";
+            break;
+        case SNDCTL_DSP_CHANNELS:
+            setting = Setting::channels;
+            name = "channels";
+            break;
+        case SNDCTL_DSP_STEREO:
+            setting = Setting::stereo;
+            name = "channels";
+            break;
+        case SNDCTL_DSP_SPEED:
+            setting = Setting::speed;
+            name = "speed";
+            break;
+        case SNDCTL_DSP_GETFMTS:
+            setting = Setting::formats;
+            break;
+        default:
+            return false;
+    }
+    SignalBlockedLock lock(mutex_);
+    Device* device = deviceFor(fd);
+    if (device == nullptr)
+        return false;
+    if (arg == nullptr) {
+        errno = EFAULT;
+        result = -1;
+        return true;
+    }
+    int& value = *static_cast<int*>(arg);
+    const DspFault fault =
+        setting == Setting::formats ? DspFault::none : dspFault(device->path, name);
+    if (fault == DspFault::refuse) {
+        errno = EINVAL;
+        result = -1;
+        return true;
+    }
+    const bool change = fault == DspFault::change;
+    DspFormat& format = device->format;
+    switch (setting) {
+        case Setting::format:
+            format.format = change ? changedFormat(value) : answerFormat(value, format.format);
+            value = format.format;
+            break;
+        case Setting::channels:
+            format.channels = change ? changedChannels(value) : answerChannels(value);
+            value = format.channels;
+            break;
+        case Setting::stereo:
+            format.channels = change ? changedChannels(value ? 2 : 1) : (value ? 2 : 1);
+            value = format.channels - 1;
+            break;
+        case Setting::speed:
+            format.speed = change ? changedSpeed(value) : answerSpeed(value);
+            value = format.speed;
+            break;
+        case Setting::formats:
+            value = kSupportedFormats;
+            break;
+    }
+    result = 0;
+    return true;
+}
+
+void SoundCard::addSink(std::unique_ptr<SoundSink> sink) {
+    SignalBlockedLock lock(mutex_);
+    sinks_.push_back(std::move(sink));
+}
+
+DspFormat SoundCard::format(int fd) {
+    SignalBlockedLock lock(mutex_);
+    const Device* device = deviceFor(fd);
+    return device ? device->format : DspFormat{};
+}
+
+// Descriptors are matched by the pipe they lead to, so a dup() of a device still counts and a
+// reused descriptor number of a closed one does not.
+SoundCard::Device* SoundCard::deviceFor(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISFIFO(info.st_mode))
+        return nullptr;
+    for (auto& device : devices_) {
+        if (device->pipeInode == info.st_ino && device->pipeDev == info.st_dev) {
+            return device.get();
+        }
+    }
+    return nullptr;
+}
+
+void SoundCard::startOnce() {
+    if (started_)
+        return;
+    started_ = true;
+    startedIn_ = getpid();
+    pace_ = soundPace();
+    buffer_.resize(kReadChunk);
+    if (const char* path = soundCapturePath())
+        sinks_.push_back(std::make_unique<WavCapture>(path));
+    if (audioOutputWanted())
+        sinks_.push_back(std::make_unique<SdlAudioSink>());
+    drainer_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    std::atexit([] { soundCard().shutdown(); });
+}
+
+void SoundCard::run(std::stop_token stop) {
+    std::mutex waitMutex;
+    std::condition_variable_any wake;
+    auto last = std::chrono::steady_clock::now();
+    while (!stop.stop_requested()) {
+        {
+            std::unique_lock waitLock(waitMutex);
+            wake.wait_for(waitLock, stop, kTick, [] { return false; });
+        }
+        const auto now = std::chrono::steady_clock::now();
+        // After a stall (the machine suspended, a debugger) play on instead of catching up.
+        const double seconds = std::min(std::chrono::duration<double>(now - last).count(), 0.25);
+        last = now;
+        SignalBlockedLock lock(mutex_);
+        for (auto& device : devices_)
+            tick(*device, seconds, pace_ == SoundPace::instant);
+        removeClosed();
+    }
+}
+
+// Moves what the device has played in the last `seconds` (or all it holds) to the sinks.
+void SoundCard::tick(Device& device, double seconds, bool everything) {
+    std::size_t due = SIZE_MAX;
+    const int frame = device.format.bytesPerFrame();
+    if (!everything) {
+        device.credit += seconds * device.format.bytesPerSecond();
+        due = static_cast<std::size_t>(device.credit);
+        due -= due % static_cast<std::size_t>(frame);
+    }
+    std::size_t taken = 0;
+    while (taken < due) {
+        const ssize_t got = read(device.readEnd, buffer_.data(), std::min(kReadChunk, due - taken));
+        if (got > 0) {
+            const std::span<const uint8_t> bytes(buffer_.data(), static_cast<std::size_t>(got));
+            for (auto& sink : sinks_)
+                sink->play(device.id, device.format, bytes);
+            taken += static_cast<std::size_t>(got);
+            device.playing = true;
+        } else if (got == 0) {
+            device.writerGone = true;
+            break;
+        } else if (errno != EINTR) {
+            break;  // run dry
+        }
+    }
+    if (!everything) {
+        // A device that runs dry banks no time for later.
+        device.credit = taken < due ? 0.0 : device.credit - static_cast<double>(taken);
+    }
+    if (taken == 0 && device.playing)
+        endSound(device);
+}
+
+void SoundCard::endSound(Device& device) {
+    device.playing = false;
+    for (auto& sink : sinks_)
+        sink->runEnded(device.id);
+}
+
+// Devices whose every writer has closed and whose pipe is empty are gone.
+void SoundCard::removeClosed() {
+    std::erase_if(devices_, [this](const std::unique_ptr<Device>& device) {
+        if (!device->writerGone)
+            return false;
+        if (device->playing)
+            endSound(*device);
+        ::close(device->readEnd);
+        return true;
+    });
+}
+
+void SoundCard::drainAll() {
+    SignalBlockedLock lock(mutex_);
+    for (auto& device : devices_) {
+        tick(*device, 0.0, true);
+        if (device->playing)
+            endSound(*device);
+    }
+    removeClosed();
+}
+
+void SoundCard::shutdown() {
+    // A child made by fork() has the card's state but not its thread.
+    if (startedIn_ == getpid() && drainer_.joinable()) {
+        drainer_.request_stop();
+        drainer_.join();
+    }
+    drainAll();
+}
+
+SoundCard& soundCard() {
+    static NoDestructor<SoundCard> instance;
+    return instance.get();
+}
+
+}  // namespace console::devices

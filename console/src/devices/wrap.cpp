@@ -1,0 +1,52 @@
+// The link-time seam between the game's plain POSIX calls and the console's devices. Programs
+// linked with -Wl,--wrap=open -Wl,--wrap=ioctl (the console_devices target) reach these for
+// every open() and ioctl(): device paths and sound requests on the console's descriptors are
+// served here, everything else goes on to the C library. This file defines nothing else, so
+// programs linked without the wrapping never pull it in.
+#include <fcntl.h>
+#include <sys/types.h>
+
+#include <cstdarg>
+
+#include "devices/devices.h"
+#include "devices/pad_script.h"
+#include "devices/sound_card.h"
+
+extern "C" {
+
+int __real_open(const char* path, int flags, ...);
+int __real_ioctl(int fd, unsigned long request, ...);
+
+int __wrap_open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    int fd = -1;
+    if (console::devices::openDevice(path, flags, fd))
+        return fd;
+    return __real_open(path, flags, mode);
+}
+
+int __wrap_ioctl(int fd, unsigned long request, ...) {
+    va_list args;
+    va_start(args, request);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    int result = 0;
+    if (console::devices::soundCard().ioctl(fd, request, arg, result))
+        return result;
+    return __real_ioctl(fd, request, arg);
+}
+
+}  // extern "C"
+
+namespace {
+
+// The pad script drives the pads from the first vertical blank on; it starts with the program.
+[[maybe_unused]] const bool padScriptStarted = (console::devices::startPadScript(), true);
+
+}  // namespace
