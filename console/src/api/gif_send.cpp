@@ -1,0 +1,52 @@
+// Sending GIF packets from the caller's memory to the GS.
+#include "api/gif_send.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "gs/gs.h"
+
+namespace console::api {
+
+std::size_t gifDataQuadwords(const ps2_giftag& tag) {
+    const std::size_t loops = tag.NLOOP;
+    const std::size_t registers = tag.NREG == 0 ? 16 : tag.NREG;
+    switch (tag.FLG) {
+        case PS2_GIFTAG_FLG_PACKED:
+            return loops * registers;
+        case PS2_GIFTAG_FLG_REGLIST:
+            return (loops * registers + 1) / 2;
+        default:  // 2 and 3 are both IMAGE
+            return loops;
+    }
+}
+
+bool sendTaggedPacket(const char* caller, const ps2_giftag* p) {
+    if (p == nullptr) {
+        std::fprintf(stderr, "%s: no packet\n", caller);
+        return false;
+    }
+    if (reinterpret_cast<std::uintptr_t>(p) % 16 != 0) {
+        std::fprintf(stderr, "%s: packet at %p is not on a 16-byte boundary\n", caller,
+                     static_cast<const void*>(p));
+        return false;
+    }
+    if (p->EOP == 0) {
+        std::fprintf(stderr, "%s: the GIF tag does not end its packet (EOP 0)\n", caller);
+        return false;
+    }
+    const std::size_t quadwords = 1 + gifDataQuadwords(*p);
+    // The game's records are read as the quadwords the DMA would move; the copy keeps that
+    // within the language's rules. It is kept between calls so a frame allocates nothing.
+    static std::vector<gs::Quadword> copy;
+    if (copy.size() < quadwords)
+        copy.resize(quadwords);
+    std::memcpy(copy.data(), p, quadwords * sizeof(gs::Quadword));
+    gs::theGs().sendGif(std::span<const gs::Quadword>(copy.data(), quadwords));
+    return true;
+}
+
+}  // namespace console::api

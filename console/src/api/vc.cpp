@@ -1,0 +1,265 @@
+// The virtual console: graphics or text mode, the console lock, and the switch away and back
+// driven by SIGUSR1 on the game's thread. Everything the signal handler touches is a lock-free
+// atomic or a descriptor, and it calls only async-signal-safe functions besides the game's
+// callbacks.
+#include "api/vc.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "ps2gs.h"
+
+namespace console::vc {
+namespace {
+
+using Callback = int (*)();
+
+std::atomic<Callback> gAcquire{nullptr};
+std::atomic<Callback> gRelease{nullptr};
+std::atomic<int> gLockCount{0};
+std::atomic<bool> gPending{false};
+std::atomic<Phase> gPhase{Phase::Active};
+std::atomic<bool> gGraphics{false};
+std::atomic<bool> gHaveGameThread{false};
+pthread_t gGameThread;
+// A return request is a byte in this pipe; the sleeping handler polls its read end.
+std::atomic<int> gWakeRead{-1};
+std::atomic<int> gWakeWrite{-1};
+
+static_assert(std::atomic<Callback>::is_always_lock_free);
+static_assert(std::atomic<Phase>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+constexpr long kAcquireRetryNanoseconds = 20'000'000;
+
+void writeStderr(const char* text) {
+    size_t length = 0;
+    while (text[length] != '\0')
+        ++length;
+    ssize_t ignored = write(STDERR_FILENO, text, length);
+    (void)ignored;
+}
+
+void drainWake() {
+    char buffer[64];
+    while (read(gWakeRead.load(), buffer, sizeof buffer) > 0) {
+    }
+}
+
+void waitForWake() {
+    pollfd wake{gWakeRead.load(), POLLIN, 0};
+    for (;;) {
+        const int ready = poll(&wake, 1, -1);
+        if (ready > 0)
+            break;
+        if (ready < 0 && errno != EINTR) {
+            writeStderr("virtual console: cannot wait for the return, returning at once\n");
+            break;
+        }
+    }
+    drainWake();
+}
+
+void pauseBeforeRetry() {
+    timespec pause{0, kAcquireRetryNanoseconds};
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+}
+
+// Runs on the game's thread with SIGUSR1 blocked: in the handler, or from the unlock.
+void runSwitch() {
+    const Callback release = gRelease.load();
+    const Callback acquire = gAcquire.load();
+    if (release == nullptr || release() < 0) {
+        gPhase.store(Phase::Active);
+        drainWake();  // a return asked for a refused switch must not cut the next one short
+        return;
+    }
+    gPhase.store(Phase::Away);
+    waitForWake();
+    gPhase.store(Phase::Returning);
+    while (acquire != nullptr && acquire() != 0)
+        pauseBeforeRetry();
+    gPhase.store(Phase::Active);
+}
+
+void onSwitchSignal(int) {
+    const int savedErrno = errno;
+    if (!gHaveGameThread.load() || !pthread_equal(pthread_self(), gGameThread)) {
+        // A process-wide signal landed on another thread: hand it to the game's thread.
+        if (gHaveGameThread.load())
+            pthread_kill(gGameThread, SIGUSR1);
+        errno = savedErrno;
+        return;
+    }
+    Phase active = Phase::Active;  // a signal from outside the console's own requests
+    gPhase.compare_exchange_strong(active, Phase::Leaving);
+    if (gLockCount.load() > 0) {
+        gPending.store(true);
+    } else {
+        runSwitch();
+    }
+    errno = savedErrno;
+}
+
+// Fatal signals put the console back into text mode, then take their previous course.
+constexpr std::array kFatalSignals{SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGABRT,
+                                   SIGBUS, SIGFPE, SIGSEGV, SIGTERM};
+std::array<struct sigaction, NSIG> gPreviousAction{};
+
+void onFatalSignal(int signal, siginfo_t* info, void*) {
+    gGraphics.store(false);
+    sigaction(signal, &gPreviousAction[signal], nullptr);
+    const bool hardwareFault =
+        (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE) &&
+        info != nullptr && info->si_code > 0;
+    // A fault raised by the processor repeats when the handler returns and then reaches the
+    // previous action with its own details; anything sent is sent again.
+    if (!hardwareFault)
+        raise(signal);
+}
+
+void restoreTextModeAtExit() {
+    gGraphics.store(false);
+}
+
+void installTextModeRestore() {
+    std::atexit(restoreTextModeAtExit);
+    std::at_quick_exit(restoreTextModeAtExit);
+    for (int signal : kFatalSignals) {
+        struct sigaction action {};
+        action.sa_sigaction = onFatalSignal;
+        action.sa_flags = SA_SIGINFO;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, &gPreviousAction[signal]);
+    }
+}
+
+bool openWakePipe() {
+    if (gWakeRead.load() >= 0)
+        return true;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    gWakeRead.store(fds[0]);
+    gWakeWrite.store(fds[1]);
+    return true;
+}
+
+}  // namespace
+
+bool requestSwitchAway() {
+    if (gRelease.load() == nullptr || !gHaveGameThread.load())
+        return false;
+    Phase active = Phase::Active;
+    if (!gPhase.compare_exchange_strong(active, Phase::Leaving))
+        return false;
+    if (pthread_kill(gGameThread, SIGUSR1) != 0) {
+        gPhase.store(Phase::Active);
+        return false;
+    }
+    return true;
+}
+
+bool requestReturn() {
+    const Phase now = gPhase.load();
+    if (now != Phase::Leaving && now != Phase::Away)
+        return false;
+    const char byte = 'r';
+    const ssize_t written = write(gWakeWrite.load(), &byte, 1);
+    return written == 1 || (written < 0 && errno == EAGAIN);  // a full pipe already wakes it
+}
+
+bool requestSwitchAwayAndBack() {
+    DeferSwitch hold;
+    return requestSwitchAway() && requestReturn();
+}
+
+Phase phase() {
+    return gPhase.load();
+}
+bool graphicsMode() {
+    return gGraphics.load();
+}
+int lockCount() {
+    return gLockCount.load();
+}
+
+DeferSwitch::DeferSwitch() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &block, &previous_);
+}
+
+DeferSwitch::~DeferSwitch() {
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+}  // namespace console::vc
+
+using namespace console::vc;
+
+extern "C" int ps2_gs_vc_graphicsmode(void) {
+    static std::once_flag installed;
+    std::call_once(installed, installTextModeRestore);
+    gGraphics.store(true);
+    return 0;
+}
+
+extern "C" int ps2_gs_vc_textmode(void) {
+    gGraphics.store(false);
+    return 0;
+}
+
+extern "C" int ps2_gs_vc_enablevcswitch(int (*acqfunc)(void), int (*relfunc)(void)) {
+    DeferSwitch hold;
+    if (acqfunc == nullptr || relfunc == nullptr) {
+        gRelease.store(nullptr);
+        gAcquire.store(nullptr);
+        return 0;
+    }
+    if (!openWakePipe()) {
+        std::perror("ps2_gs_vc_enablevcswitch");
+        return -1;
+    }
+    gAcquire.store(acqfunc);
+    gRelease.store(relfunc);
+    gGameThread = pthread_self();
+    gHaveGameThread.store(true);
+    struct sigaction action {};
+    action.sa_handler = onSwitchSignal;
+    action.sa_flags = SA_RESTART;  // the game's interrupted calls go on after a return
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGUSR1, &action, nullptr) != 0) {
+        std::perror("ps2_gs_vc_enablevcswitch");
+        return -1;
+    }
+    return 0;
+}
+
+extern "C" void ps2_gs_vc_lock(void) {
+    gLockCount.fetch_add(1);
+}
+
+extern "C" void ps2_gs_vc_unlock(void) {
+    DeferSwitch hold;  // a request arriving now waits until the count is settled
+    const int count = gLockCount.load();
+    if (count <= 0) {
+        std::fputs("ps2_gs_vc_unlock: the console is not locked\n", stderr);
+        return;
+    }
+    gLockCount.store(count - 1);
+    if (count == 1 && gPending.exchange(false))
+        runSwitch();
+}

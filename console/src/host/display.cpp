@@ -1,0 +1,118 @@
+// The console's display: what the video output shows, the vertical blank that paces the game,
+// and the front end and frame capture that receive each shown frame.
+#include "host/display.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/frontend_select.h"
+#include "vblank.h"
+
+namespace console::host {
+
+Display::Display(DisplaySettings settings)
+    : settings_(std::move(settings)), pacer_(settings_.paced), capture_(settings_.capture) {
+    // The GS is made first so that it outlives the display, whose exit capture reads it.
+    gs::theGs();
+    pacer_.setRate(mode_.refreshHz);
+}
+
+Display::~Display() {
+    capture_.finish();
+    frontend_.reset();
+}
+
+void Display::setMode(const api::VideoMode& mode) {
+    mode_ = mode;
+    enabled_ = false;
+    shown_ = false;
+    latched_.reset();
+    pacer_.setRate(mode.refreshHz);
+    gs::theGs().setDisplay(gs::DisplaySource{});
+}
+
+void Display::setEnabled(bool on) {
+    enabled_ = on;
+    source_.enabled = on && shown_;
+    gs::theGs().setDisplay(source_);
+}
+
+void Display::show(const gs::DisplaySource& source, bool overlapping) {
+    source_ = source;
+    shown_ = true;
+    source_.enabled = enabled_;
+    overlapping_ = overlapping;
+    gs::theGs().setDisplay(source_);
+    swappedSinceBlank_ = true;
+    latched_ = needPictures() ? readShown() : nullptr;
+    endIfClosed();
+}
+
+int Display::verticalBlank() {
+    pacer_.wait();
+    ++vblanks_;
+    if (needPictures()) {
+        // The picture taken at the swap stands for the whole frame; without a swap the output
+        // reads the buffer again, unless drawing may have reached its pages since.
+        if (!swappedSinceBlank_ && (!overlapping_ || !latched_))
+            latched_ = readShown();
+        const Frame frame{latched_, mode_.displayAspect, vblanks_};
+        if (frontend_)
+            frontend_->present(frame);
+        capture_.onFrame(vblanks_, latched_);
+    }
+    swappedSinceBlank_ = false;
+    if (frontend_)
+        frontend_->pollInput();
+    notifyVblank(vblanks_);
+    if (settings_.exitFrame && vblanks_ >= *settings_.exitFrame)
+        std::exit(0);
+    endIfClosed();
+    return mode_.interlacedScan ? static_cast<int>(vblanks_ & 1) : 1;
+}
+
+void Display::useFrontend(std::unique_ptr<Frontend> frontend) {
+    frontend_ = std::move(frontend);
+}
+
+void Display::useCapture(CaptureSettings capture) {
+    capture_.finish();
+    capture_ = FrameCapture(std::move(capture));
+}
+
+void Display::usePacing(bool paced) {
+    pacer_ = VblankPacer(paced);
+    pacer_.setRate(mode_.refreshHz);
+}
+
+bool Display::needPictures() const {
+    return (frontend_ && frontend_->wantsPictures()) || capture_.active();
+}
+
+std::shared_ptr<const gs::Picture> Display::readShown() const {
+    if (enabled_ && shown_)
+        return std::make_shared<gs::Picture>(gs::theGs().readPicture(source_));
+    // Switched off: black at the size of the mode.
+    auto black = std::make_shared<gs::Picture>();
+    black->width = mode_.width;
+    black->height = mode_.height;
+    black->pixels.assign(static_cast<size_t>(mode_.width) * mode_.height, 0xFF000000u);
+    return black;
+}
+
+void Display::endIfClosed() {
+    if (frontend_ && frontend_->closeRequested())
+        std::exit(0);
+}
+
+Display& theDisplay() {
+    static const std::unique_ptr<Display> display = [] {
+        const DisplaySettings settings = readDisplaySettingsFromEnvironment();
+        auto made = std::make_unique<Display>(settings);
+        made->useFrontend(openFrontend(settings));
+        return made;
+    }();
+    return *display;
+}
+
+}  // namespace console::host

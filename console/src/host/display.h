@@ -1,0 +1,71 @@
+// The console's display: what the video output shows (the buffer picked by the last swap, or
+// black while it is switched off), the vertical blank that paces the game, and the front end
+// and frame capture that receive each shown frame. Used on the game's thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "api/video_mode.h"
+#include "gs/gs.h"
+#include "host/capture.h"
+#include "host/frontend.h"
+#include "host/pacer.h"
+#include "host/settings.h"
+
+namespace console::host {
+
+class Display {
+  public:
+    explicit Display(DisplaySettings settings);
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    // A new video mode; the output is switched off until setEnabled(true).
+    void setMode(const api::VideoMode& mode);
+    void setEnabled(bool on);
+    bool enabled() const { return enabled_; }
+
+    // The swap: from now on the output shows source. With overlapping buffers the drawing
+    // that follows may write into the shown buffer's pages, so its picture is taken now.
+    void show(const gs::DisplaySource& source, bool overlapping);
+
+    // Waits for the next vertical blank, hands the shown frame to the front end and the
+    // capture, tells the vertical-blank listeners, and ends the process when the window was
+    // closed or the exit frame is reached. Returns the field bit: alternating in interlaced
+    // scan, else 1.
+    int verticalBlank();
+
+    uint64_t vblankCount() const { return vblanks_; }
+    const api::VideoMode& mode() const { return mode_; }
+
+    // Replaces the front end and the capture (tests, and the first use).
+    void useFrontend(std::unique_ptr<Frontend> frontend);
+    void useCapture(CaptureSettings capture);
+    void usePacing(bool paced);
+
+  private:
+    bool needPictures() const;
+    std::shared_ptr<const gs::Picture> readShown() const;
+    void endIfClosed();
+
+    DisplaySettings settings_;
+    api::VideoMode mode_;
+    bool enabled_ = false;
+    bool shown_ = false;  // a swap has picked a buffer since the last reset
+    gs::DisplaySource source_;
+    bool overlapping_ = false;
+    bool swappedSinceBlank_ = false;
+    std::shared_ptr<const gs::Picture> latched_;
+    uint64_t vblanks_ = 0;
+    VblankPacer pacer_;
+    FrameCapture capture_;
+    std::unique_ptr<Frontend> frontend_;
+};
+
+// The console's one display, made on first use with the settings of the environment and the
+// front end they choose.
+Display& theDisplay();
+
+}  // namespace console::host
