@@ -1,11 +1,11 @@
-// The flower microprogram, run natively: transforms, lights, clips and culls one batch of
+// The flower microprogram, run natively: transforms, culls, lights and clips one batch of
 // triangles from VU1 data memory and sends them to the GS as one GIF packet (its XGKICK).
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "flower_program.h"
 #include "vu1.h"
@@ -23,36 +23,36 @@ struct Vec4 {
 };
 
 // Sums of four products are formed left to right, as the game's own matrix code does.
-Vec4 mulVec(const Matrix& m, const Vec4& v) {
-    Vec4 r;
-    float* out = &r.x;
-    for (int i = 0; i < 4; ++i)
-        out[i] = ((m[i] * v.x + m[4 + i] * v.y) + m[8 + i] * v.z) + m[12 + i] * v.w;
-    return r;
+inline Vec4 mulVec(const Matrix& m, const Vec4& v) {
+    return {((m[0] * v.x + m[4] * v.y) + m[8] * v.z) + m[12] * v.w,
+            ((m[1] * v.x + m[5] * v.y) + m[9] * v.z) + m[13] * v.w,
+            ((m[2] * v.x + m[6] * v.y) + m[10] * v.z) + m[14] * v.w,
+            ((m[3] * v.x + m[7] * v.y) + m[11] * v.z) + m[15] * v.w};
 }
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
     Matrix r;
-    for (int j = 0; j < 4; ++j)
-        for (int i = 0; i < 4; ++i)
-            r[4 * j + i] = ((a[i] * b[4 * j] + a[4 + i] * b[4 * j + 1]) + a[8 + i] * b[4 * j + 2]) +
-                           a[12 + i] * b[4 * j + 3];
+    for (int j = 0; j < 4; ++j) {
+        const Vec4 col = mulVec(a, {b[4 * j], b[4 * j + 1], b[4 * j + 2], b[4 * j + 3]});
+        std::memcpy(&r[4 * j], &col, sizeof col);
+    }
     return r;
 }
 
-Matrix readMatrix(const Vu1& unit, uint32_t at) {
+Matrix readMatrix(std::span<const VuQuad, Vu1::kMemoryQuadwords> mem, uint32_t at) {
     Matrix m;
-    auto mem = unit.memory();
     for (int j = 0; j < 4; ++j)
         std::memcpy(&m[4 * j], mem[at + j].w.data(), 16);
     return m;
 }
 
-Vec4 readVec(const VuQuad& q) {
-    return {q.f(0), q.f(1), q.f(2), q.f(3)};
+inline Vec4 readVec(const VuQuad& q) {
+    Vec4 v;
+    std::memcpy(&v, q.w.data(), sizeof v);
+    return v;
 }
 
-float clamp(float v, float lo, float hi) {
+inline float clamp(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
@@ -79,7 +79,7 @@ ClipVertex lerp(const ClipVertex& p, const ClipVertex& q, float t) {
 constexpr float kGuardMax = 4095.0f;
 constexpr int kPlanes = 5;
 
-float planeDistance(const ClipVertex& v, int plane) {
+inline float planeDistance(const ClipVertex& v, int plane) {
     switch (plane) {
         case 0:
             return v.w - 1.0f;
@@ -94,12 +94,11 @@ float planeDistance(const ClipVertex& v, int plane) {
     }
 }
 
-unsigned outcode(const ClipVertex& v) {
-    unsigned code = 0;
-    for (int p = 0; p < kPlanes; ++p)
-        if (!(planeDistance(v, p) >= 0.0f))
-            code |= 1u << p;  // NaN counts as outside
-    return code;
+// One bit per plane the vertex is outside of; NaN counts as outside.
+inline unsigned outcode(const ClipVertex& v) {
+    const float gx = kGuardMax * v.w;
+    return unsigned{!(v.w >= 1.0f)} | unsigned{!(v.x >= 0.0f)} << 1 | unsigned{!(v.x <= gx)} << 2 |
+           unsigned{!(v.y >= 0.0f)} << 3 | unsigned{!(v.y <= gx)} << 4;
 }
 
 // Sutherland-Hodgman: each plane adds at most one vertex to a convex polygon.
@@ -127,28 +126,34 @@ int clipPolygon(std::array<ClipVertex, kMaxPolygon>& poly, int n, unsigned plane
     return n;
 }
 
-// A vertex ready for the GS.
+// A vertex on its way to the GS.
 struct ScreenVertex {
     float sx, sy;  // GS primitive coordinates, pixels
+    float q;       // 1 / w
     Quadword stq, rgba, xyz;
 };
 
-ScreenVertex project(const ClipVertex& v) {
-    ScreenVertex o;
-    const float q = 1.0f / v.w;
-    o.sx = v.x * q;
-    o.sy = v.y * q;
-    const float z = v.z * q;
+inline void projectPosition(ScreenVertex& o, const ClipVertex& v) {
+    o.q = 1.0f / v.w;
+    o.sx = v.x * o.q;
+    o.sy = v.y * o.q;
+}
+
+// Fills in the GS words of a projected vertex: STQ with Q = 1/w for perspective-correct
+// texturing, RGBA, and XYZ2 with 12.4 positions and the depth clamped to 32 bits.
+inline void completeVertex(ScreenVertex& o, const ClipVertex& v) {
+    const float q = o.q;
+    // Rounded to the nearest sixteenth; clipping keeps positions within 0..4095.
     const auto fixed = [](float p) {
-        return static_cast<uint64_t>(clamp(std::nearbyint(p * 16.0f), 0.0f, 65535.0f));
+        return static_cast<uint64_t>(clamp(p * 16.0f + 0.5f, 0.0f, 65535.0f));
     };
     const auto bits = [](float f) { return uint64_t{std::bit_cast<uint32_t>(f)}; };
-    const auto byte = [](float c) { return static_cast<uint64_t>(clamp(c, 0.0f, 255.0f)); };
-    const uint64_t depth = static_cast<uint64_t>(clamp(z, 0.0f, 4294967040.0f));
+    // Colours are already clamped to 0..255; the conversion truncates as the game's does.
+    const auto byte = [](float c) { return static_cast<uint64_t>(c); };
+    const uint64_t depth = static_cast<uint64_t>(clamp(v.z * q, 0.0f, 4294967040.0f));
     o.stq = {bits(v.s * q) | bits(v.t * q) << 32, bits(q)};
     o.rgba = {byte(v.r) | byte(v.g) << 32, byte(v.b) | byte(v.a) << 32};
     o.xyz = {fixed(o.sx) | fixed(o.sy) << 32, depth};
-    return o;
 }
 
 // Twice the signed area of a polygon in screen space; negative when it faces the camera
@@ -163,6 +168,11 @@ float signedArea(const std::array<ScreenVertex, kMaxPolygon>& p, int n) {
     return a;
 }
 
+// Front faces have a negative area; a two-sided batch keeps both, never a zero area.
+inline bool facesCamera(float area, bool twoSided) {
+    return area < 0.0f || (twoSided && area > 0.0f);
+}
+
 // GIF tag: PACKED, PRE with PRIM = triangles, Gouraud, textured, STQ coordinates, context 1;
 // registers STQ, RGBAQ, XYZ2 for each vertex.
 constexpr uint64_t kPrim = 3 | 1u << 3 | 1u << 4;
@@ -175,19 +185,20 @@ Quadword gifTag(uint64_t nloop) {
 }  // namespace
 
 void flowerMicroprogram(Vu1& unit, uint32_t /*startAddress*/) {
-    auto mem = unit.memory();
+    const auto mem = std::as_const(unit).memory();
     const VuQuad& header = mem[kBatchHeader];
     uint32_t count = std::min(header.w[0], kMaxBatchVertices);
     count -= count % 3;
     const bool twoSided = header.w[1] & kFlagTwoSided;
 
-    const Matrix light = readMatrix(unit, kLightMatrix);
-    const Matrix lightColor = readMatrix(unit, kLightColorMatrix);
-    const Matrix toScreen =
-        multiply(readMatrix(unit, kScreenMatrix), readMatrix(unit, kWorldMatrix));
+    const Matrix light = readMatrix(mem, kLightMatrix);
+    const Matrix lightColor = readMatrix(mem, kLightColorMatrix);
+    const Matrix toScreen = multiply(readMatrix(mem, kScreenMatrix), readMatrix(mem, kWorldMatrix));
 
     auto& out = unit.gifBuffer();
-    out.resize(1 + std::size_t{count / 3} * (kMaxPolygon - 2) * 3 * 3);
+    const std::size_t worst = 1 + std::size_t{count / 3} * (kMaxPolygon - 2) * 3 * 3;
+    if (out.size() < worst)
+        out.resize(worst);  // grows once, then stays
     std::size_t used = 1;
     const auto emit = [&](const ScreenVertex& v) {
         out[used++] = v.stq;
@@ -198,42 +209,57 @@ void flowerMicroprogram(Vu1& unit, uint32_t /*startAddress*/) {
     std::array<ClipVertex, kMaxPolygon> poly;
     std::array<ScreenVertex, kMaxPolygon> screen;
     for (uint32_t tri = 0; tri < count / 3; ++tri) {
+        const VuQuad* v[3];
         unsigned all = ~0u, any = 0;
         for (int k = 0; k < 3; ++k) {
-            const VuQuad* v = &mem[kFirstVertex + (tri * 3 + k) * kVertexQuadwords];
-            const Vec4 pos = mulVec(toScreen, readVec(v[0]));
-            // Lighting as the game's ps2Samp0NormalColorVector: light responses clamped to
-            // [0, 1], mixed by the light colours, times the base colour, clamped to [0, 255].
-            Vec4 lit = mulVec(light, readVec(v[1]));
-            lit = {clamp(lit.x, 0, 1), clamp(lit.y, 0, 1), clamp(lit.z, 0, 1), clamp(lit.w, 0, 1)};
-            const Vec4 mixed = mulVec(lightColor, lit);
-            const Vec4 st = readVec(v[2]);
-            const Vec4 base = readVec(v[3]);
-            // Alpha is the base colour's: the light colours carry no alpha.
-            poly[k] = {pos.x,
-                       pos.y,
-                       pos.z,
-                       pos.w,
-                       st.x,
-                       st.y,
-                       std::trunc(clamp(base.x * mixed.x, 0, 255)),
-                       std::trunc(clamp(base.y * mixed.y, 0, 255)),
-                       std::trunc(clamp(base.z * mixed.z, 0, 255)),
-                       std::trunc(clamp(base.w, 0, 255))};
+            v[k] = &mem[kFirstVertex + (tri * 3 + k) * kVertexQuadwords];
+            const Vec4 pos = mulVec(toScreen, readVec(v[k][0]));
+            poly[k].x = pos.x;
+            poly[k].y = pos.y;
+            poly[k].z = pos.z;
+            poly[k].w = pos.w;
             const unsigned code = outcode(poly[k]);
             all &= code;
             any |= code;
         }
         if (all)
             continue;  // wholly outside one plane
-        const int n = any ? clipPolygon(poly, 3, any) : 3;
-        if (n < 3)
-            continue;
+        // A triangle wholly inside is culled before it is lit: about half of every closed
+        // model faces away from the camera.
+        if (!any) {
+            for (int k = 0; k < 3; ++k)
+                projectPosition(screen[k], poly[k]);
+            if (!facesCamera(signedArea(screen, 3), twoSided))
+                continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            // Lighting as the game's ps2Samp0NormalColorVector: light responses clamped to
+            // [0, 1], mixed by the light colours, times the base colour, clamped to [0, 255].
+            Vec4 lit = mulVec(light, readVec(v[k][1]));
+            lit = {clamp(lit.x, 0, 1), clamp(lit.y, 0, 1), clamp(lit.z, 0, 1), clamp(lit.w, 0, 1)};
+            const Vec4 mixed = mulVec(lightColor, lit);
+            const Vec4 st = readVec(v[k][2]);
+            const Vec4 base = readVec(v[k][3]);
+            poly[k].s = st.x;
+            poly[k].t = st.y;
+            poly[k].r = clamp(base.x * mixed.x, 0, 255);
+            poly[k].g = clamp(base.y * mixed.y, 0, 255);
+            poly[k].b = clamp(base.z * mixed.z, 0, 255);
+            // Alpha is the base colour's: the light colours carry no alpha.
+            poly[k].a = clamp(base.w, 0, 255);
+        }
+        int n = 3;
+        if (any) {
+            n = clipPolygon(poly, 3, any);
+            if (n < 3)
+                continue;
+            for (int k = 0; k < n; ++k)
+                projectPosition(screen[k], poly[k]);
+            if (!facesCamera(signedArea(screen, n), twoSided))
+                continue;
+        }
         for (int k = 0; k < n; ++k)
-            screen[k] = project(poly[k]);
-        const float area = signedArea(screen, n);
-        if (!(area < 0.0f) && !(twoSided && area > 0.0f))
-            continue;  // back face or no area
+            completeVertex(screen[k], poly[k]);
         for (int k = 1; k + 1 < n; ++k) {
             emit(screen[0]);
             emit(screen[k]);

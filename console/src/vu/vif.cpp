@@ -124,7 +124,7 @@ bool Vu1::runVif(std::span<const uint32_t> words) {
                 const std::size_t n = imm == 0 ? 65536 : imm;
                 if (start > words.size() || (words.size() - start) / 4 < n)
                     return vifError("chain ends inside DIRECT", code), false;
-                auto& buf = gifBuffer_;
+                auto& buf = directBuffer_;
                 buf.resize(n);
                 std::memcpy(buf.data(), words.data() + start, n * sizeof(Quadword));
                 sendGif(buf);

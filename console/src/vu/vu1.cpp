@@ -1,6 +1,7 @@
 // Vector unit 1: memory, state, microprogram selection and the GIF output sink.
 #include "vu1.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "flower_program.h"
@@ -45,8 +46,15 @@ void Vu1::setGifSink(GifSink sink) {
 void Vu1::sendGif(std::span<const Quadword> packet) {
     if (sink_) {
         sink_(packet);
-    } else {
-        console::gs::theGs().sendGif(packet);
+        return;
+    }
+    // The GS takes one packet (up to a tag with EOP) per call.
+    auto& gs = console::gs::theGs();
+    while (!packet.empty()) {
+        const std::size_t used = gs.sendGif(packet);
+        if (used == 0)
+            break;
+        packet = packet.subspan(std::min(used, packet.size()));
     }
 }
 

@@ -83,6 +83,7 @@ class Vu1 {
     Microprogram microprogram_ = nullptr;
     GifSink sink_;
     std::vector<Quadword> gifBuffer_;
+    std::vector<Quadword> directBuffer_;
 };
 
 // The console's one vector unit 1.

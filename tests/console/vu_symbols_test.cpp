@@ -1,0 +1,151 @@
+// vpuobj_open with the game's own __vpu_symtab records: every symbol bound to flower.elf, and
+// missing, empty, truncated or malformed objects refused with errno, leaving the globals be.
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "scene.h"
+#include "vu_fixture.h"
+#include "vuobj_writer.h"
+
+namespace {
+
+using namespace vutest;
+
+struct Global {
+    const char* name;
+    void** var;
+};
+
+const Global kGlobals[] = {
+    {"My_matrix", reinterpret_cast<void**>(&My_matrix)},
+    {"My_rot_trans_matrix", reinterpret_cast<void**>(&My_rot_trans_matrix)},
+    {"My_light_matrix", reinterpret_cast<void**>(&My_light_matrix)},
+    {"My_lcolor_matrix", reinterpret_cast<void**>(&My_lcolor_matrix)},
+    {"My_texture1", reinterpret_cast<void**>(&My_texture1)},
+    {"My_texture2", reinterpret_cast<void**>(&My_texture2)},
+    {"My_cube_start", reinterpret_cast<void**>(&My_cube_start)},
+    {"My_torus_start", reinterpret_cast<void**>(&My_torus_start)},
+    {"My_ball_start", reinterpret_cast<void**>(&My_ball_start)},
+    {"My_wall_start", reinterpret_cast<void**>(&My_wall_start)},
+    {"My_dma_start", reinterpret_cast<void**>(&My_dma_start)},
+    {"My_dma_next", reinterpret_cast<void**>(&My_dma_next)},
+    {"ascii16_texture", reinterpret_cast<void**>(&ascii16_texture)},
+};
+
+void clearGlobals() {
+    for (const Global& g : kGlobals)
+        *g.var = nullptr;
+}
+
+TEST(VuSymbols, EveryRecordIsBoundToItsSymbolBelowTwoGigabytes) {
+    clearGlobals();
+    VPUFILE* vfd = vpuobj_open(flowerPath().c_str(), 2);
+    ASSERT_NE(vfd, nullptr);
+    const auto* obj = console::vu::objectOf(vfd);
+    for (const Global& g : kGlobals) {
+        SCOPED_TRACE(g.name);
+        ASSERT_NE(*g.var, nullptr);
+        EXPECT_EQ(*g.var, obj->symbol(g.name));
+        const auto addr = reinterpret_cast<uintptr_t>(*g.var);
+        EXPECT_EQ(addr % 16, 0u);
+        EXPECT_LT(addr, uintptr_t{1} << 31) << "a DMA tag must be able to hold it";
+        EXPECT_TRUE(obj->contains(addr, 16));
+    }
+    // The chain's model tag points at a model until the game picks one.
+    const auto* next = reinterpret_cast<const uint32_t*>(My_dma_next);
+    EXPECT_EQ(next[1], static_cast<uint32_t>(reinterpret_cast<uintptr_t>(My_cube_start)));
+    vpuobj_close(vfd);
+}
+
+// Patches applied to a copy of flower.elf.
+using Patch = std::function<void(std::vector<uint8_t>&)>;
+
+Elf64_Ehdr& header(std::vector<uint8_t>& f) {
+    return *reinterpret_cast<Elf64_Ehdr*>(f.data());
+}
+Elf64_Shdr& section(std::vector<uint8_t>& f, uint32_t type) {
+    auto* sh = reinterpret_cast<Elf64_Shdr*>(f.data() + header(f).e_shoff);
+    for (int i = 0; i < header(f).e_shnum; ++i)
+        if (sh[i].sh_type == type)
+            return sh[i];
+    throw std::runtime_error("no such section");
+}
+
+TEST(VuSymbols, BadObjectFilesGiveNullWithErrnoAndLeaveTheGlobals) {
+    const std::vector<uint8_t> good = readFile(flowerPath());
+    ASSERT_GT(good.size(), sizeof(Elf64_Ehdr));
+    struct Case {
+        const char* name;
+        Patch patch;
+        int err;
+    } const cases[] = {
+        {"empty", [](auto& f) { f.clear(); }, ENOEXEC},
+        {"header only", [](auto& f) { f.resize(sizeof(Elf64_Ehdr)); }, ENOEXEC},
+        {"cut in the data", [](auto& f) { f.resize(f.size() / 2); }, ENOEXEC},
+        {"cut before the section headers", [](auto& f) { f.resize(f.size() - 100); }, ENOEXEC},
+        {"not ELF", [](auto& f) { f[1] = 'X'; }, ENOEXEC},
+        {"32-bit class", [](auto& f) { f[EI_CLASS] = ELFCLASS32; }, ENOEXEC},
+        {"section headers past the end", [](auto& f) { header(f).e_shoff = f.size(); }, ENOEXEC},
+        {"symbol table outside the file",
+         [](auto& f) { section(f, SHT_SYMTAB).sh_offset = 0x7fff0000; }, ENOEXEC},
+        {"symbol table longer than the file",
+         [](auto& f) { section(f, SHT_SYMTAB).sh_size = f.size(); }, ENOEXEC},
+        {"symbol outside its section",
+         [](auto& f) {
+             auto& st = section(f, SHT_SYMTAB);
+             auto* sym = reinterpret_cast<Elf64_Sym*>(f.data() + st.sh_offset);
+             sym[3].st_value = 0x7fffffff;
+         },
+         ENOEXEC},
+        {"relocation outside the data",
+         [](auto& f) {
+             auto& rs = section(f, SHT_RELA);
+             reinterpret_cast<Elf64_Rela*>(f.data() + rs.sh_offset)->r_offset = 1u << 30;
+         },
+         ENOEXEC},
+        {"unknown microprogram",
+         [](auto& f) {
+             // .vuprog is the second section: magic, then the program id.
+             auto* sh = reinterpret_cast<Elf64_Shdr*>(f.data() + header(f).e_shoff);
+             f[sh[2].sh_offset + 4] ^= 0xff;
+         },
+         ENOEXEC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        c.patch(bytes);
+        TempFile file(bytes);
+        clearGlobals();
+        errno = 0;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(vpuobj_open(file.path.c_str(), 2), nullptr);
+        EXPECT_EQ(errno, c.err) << std::strerror(errno);
+        testing::internal::GetCapturedStderr();
+        for (const Global& g : kGlobals)
+            EXPECT_EQ(*g.var, nullptr) << g.name;
+    }
+    errno = 0;
+    EXPECT_EQ(vpuobj_open("/nonexistent/flower.elf", 2), nullptr);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(VuSymbols, AnObjectWithoutOneOfTheProgramsSymbolsIsRefused) {
+    mkflower::VuObjectWriter w;
+    for (const Global& g : kGlobals)
+        if (std::strcmp(g.name, "ascii16_texture") != 0)
+            w.addSymbol(g.name, w.reserve(16), 16);
+    TempFile file(w.bytes());
+    clearGlobals();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(vpuobj_open(file.path.c_str(), 2), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("ascii16_texture"), std::string::npos);
+    EXPECT_EQ(errno, ENOEXEC);
+    EXPECT_EQ(My_matrix, nullptr) << "nothing is bound unless everything can be";
+}
+
+}  // namespace
