@@ -16,9 +16,6 @@ namespace {
 using console::devices::pads;
 using console::devices::PadSource;
 
-// A death test re-runs this program for the one test, so no console thread is forked.
-const bool kDeathTestStyle = (GTEST_FLAG_SET(death_test_style, "threadsafe"), true);
-
 struct Ev {
     uint8_t type;
     uint8_t number;
@@ -203,6 +200,8 @@ TEST_F(SjoyTest, MissingFirstPadStopsBeforeTheSecond) {
 }
 
 TEST_F(SjoyTest, UnknownEventTypeIsAnAssertion) {
+    // Death tests re-run this program for the one test: no console thread is forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
             feed(0, {{0x83, 0, 1}});

@@ -24,8 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// A death test re-runs this program for the one test, so no console thread is forked.
-const bool kDeathTestStyle = (GTEST_FLAG_SET(death_test_style, "threadsafe"), true);
 // Nothing reaches the host's speakers.
 const bool kSilent = (setenv("BLOCKBREAK_AUDIO", "none", 1), true);
 
@@ -248,6 +246,8 @@ void readHeadOf(const std::string& path) {
 }
 
 TEST_F(SoundFiles, ReadHeadFromFileAndItsFatalMessages) {
+    // Death tests re-run this program for the one test: no console thread is forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string good = write("good.wav", kCanonical);
     FILE* f = std::fopen(good.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -278,6 +278,8 @@ TEST_F(SoundFiles, ReadHeadFromFileAndItsFatalMessages) {
 }
 
 TEST_F(SoundFiles, CreateSoundRefusals) {
+    // Death tests re-run this program for the one test: no console thread is forked.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct Case {
         const char* name;
         const char* missing;  // BLOCKBREAK_DEV_MISSING

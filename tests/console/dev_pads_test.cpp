@@ -1,0 +1,137 @@
+// The console's joystick devices read with plain open()/read(): the initial-state events,
+// how the sources of a pad combine, delivery to every open descriptor, a full queue.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/joystick.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "devices/pads.h"
+
+namespace {
+
+using console::devices::pads;
+using console::devices::PadSource;
+
+struct Ev {
+    uint8_t type, number;
+    int16_t value;
+    bool operator==(const Ev&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Ev& e) {
+    return os << "{type " << int(e.type) << ", number " << int(e.number) << ", value " << e.value
+              << "}";
+}
+
+// Everything queued on a descriptor, one 8-byte read per event.
+std::vector<Ev> drain(int fd) {
+    std::vector<Ev> events;
+    js_event e{};
+    ssize_t got;
+    while ((got = read(fd, &e, sizeof e)) == static_cast<ssize_t>(sizeof e)) {
+        events.push_back({e.type, e.number, e.value});
+    }
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(errno, EAGAIN);
+    return events;
+}
+
+class PadDevice : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        for (int fd : fds_)
+            close(fd);
+        for (int pad = 0; pad < console::devices::kPads; ++pad) {
+            for (auto source : {PadSource::keyboard, PadSource::controller, PadSource::script}) {
+                pads().releaseAll(source, pad);
+            }
+        }
+    }
+    int openPad(const char* path) {
+        const int fd = open(path, O_RDONLY | O_NONBLOCK);
+        EXPECT_GE(fd, 0);
+        fds_.push_back(fd);
+        return fd;
+    }
+    std::vector<int> fds_;
+};
+
+TEST_F(PadDevice, OpenReportsTheCurrentStateFlagged) {
+    pads().setButton(PadSource::script, 0, 3, true);
+    pads().setAxis(PadSource::keyboard, 0, 1, -32767);
+    const int fd = openPad("/dev/js0");
+    std::vector<Ev> expected;
+    for (uint8_t b = 0; b < 10; ++b)
+        expected.push_back({0x81, b, int16_t(b == 3 ? 1 : 0)});
+    expected.push_back({0x82, 0, 0});
+    expected.push_back({0x82, 1, -32767});
+    EXPECT_EQ(drain(fd), expected);
+    EXPECT_TRUE(drain(openPad("/dev/js1")).size() == 12u);
+}
+
+TEST_F(PadDevice, SourcesCombine) {
+    const int fd = openPad("/dev/js0");
+    drain(fd);
+    // A button stays down while any source holds it.
+    pads().setButton(PadSource::keyboard, 0, 5, true);
+    pads().setButton(PadSource::controller, 0, 5, true);
+    pads().setButton(PadSource::keyboard, 0, 5, false);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 5, 1}}));
+    pads().setButton(PadSource::controller, 0, 5, false);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 5, 0}}));
+    // An axis follows the source that deflects it furthest.
+    pads().setAxis(PadSource::controller, 0, 0, 1000);
+    pads().setAxis(PadSource::keyboard, 0, 0, -32767);
+    pads().setAxis(PadSource::controller, 0, 0, 2000);
+    pads().setAxis(PadSource::keyboard, 0, 0, 0);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{2, 0, 1000}, {2, 0, -32767}, {2, 0, 2000}}));
+    EXPECT_EQ(pads().axis(0, 0), 2000);
+    // Releasing a source lets go of all it holds.
+    pads().setButton(PadSource::controller, 0, 9, true);
+    pads().releaseAll(PadSource::controller, 0);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 9, 1}, {1, 9, 0}, {2, 0, 0}}));
+    // Out-of-range buttons, axes and pads change nothing.
+    pads().setButton(PadSource::script, 0, 32, true);
+    pads().setButton(PadSource::script, 0, -1, true);
+    pads().setAxis(PadSource::script, 0, 2, 100);
+    pads().setButton(PadSource::script, 2, 0, true);
+    pads().setAxis(PadSource::script, -1, 0, 100);
+    EXPECT_TRUE(drain(fd).empty());
+    EXPECT_EQ(pads().buttons(0), 0u);
+    // Values beyond 16 bits are clamped.
+    pads().setAxis(PadSource::script, 0, 1, 100000);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{2, 1, 32767}}));
+}
+
+TEST_F(PadDevice, EveryOpenDescriptorReceivesAndClosedOnesAreDropped) {
+    const int first = openPad("/dev/js0");
+    const int second = openPad("/dev/js0");
+    const int other = openPad("/dev/js1");
+    drain(first);
+    drain(second);
+    drain(other);
+    pads().setButton(PadSource::script, 0, 2, true);
+    EXPECT_EQ(drain(first), (std::vector<Ev>{{1, 2, 1}}));
+    EXPECT_EQ(drain(second), (std::vector<Ev>{{1, 2, 1}}));
+    EXPECT_TRUE(drain(other).empty());
+    close(first);
+    fds_.erase(fds_.begin());
+    pads().setButton(PadSource::script, 0, 2, false);
+    EXPECT_EQ(drain(second), (std::vector<Ev>{{1, 2, 0}}));
+}
+
+TEST_F(PadDevice, FullQueueDropsEventsWithoutBlocking) {
+    const int fd = openPad("/dev/js0");
+    for (int i = 0; i < 20000; ++i)
+        pads().setAxis(PadSource::script, 0, 0, i % 2 ? 100 : -100);
+    const auto flood = drain(fd);
+    EXPECT_LT(flood.size(), 20012u);
+    // Once read, the queue takes events again.
+    pads().setButton(PadSource::script, 0, 1, true);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 1, 1}}));
+}
+
+}  // namespace
