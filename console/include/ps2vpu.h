@@ -3,7 +3,14 @@
 //
 // Address words in DMA tags are 32 bits. The stand-in maps a loaded object's data below
 // 2 GiB (MAP_32BIT on x86-64), so the address of any symbol of the object fits a tag's ADDR
-// field unchanged on a 64-bit host.
+// field unchanged on a 64-bit host. Inside the file, chain addresses are offsets into the data
+// section, listed as relocations; loading turns them into these absolute addresses, so a tag
+// the program rewrites with a symbol's value and a tag from the file mean the same thing.
+//
+// Chains are walked and run to their end before ps2_dma_start returns. Every address a chain
+// uses must lie inside the object it was started with; a bad chain (an address outside the
+// object, a loop, calls nested deeper than two, a scratchpad address, a bad VIF code) is
+// dropped whole with a one-line message on standard error, and the call returns -1.
 #ifndef PS2VPU_H
 #define PS2VPU_H
 
@@ -49,8 +56,11 @@ int ps2_dma_start(int fd, VPUFILE* vfd, ps2_dmatag* tag);
 int ps2_dma_send(int fd, VPUFILE* vfd, ps2_dmatag* tag);
 
 // Loads a VU object file and binds every record of the program's __vpu_symtab section to the
-// like-named symbol of the object. mode 2: data section into DMA-able memory. Returns null with
-// errno set when the file is missing, truncated or malformed.
+// like-named symbol of the object (a record naming another file is skipped). mode 2: data
+// section into DMA-able memory; every mode does the same here. Returns null with errno set
+// (ENOENT and the like from opening the file, ENOEXEC for a malformed object or one lacking a
+// symbol the program names, ENOMEM when no memory below 2 GiB is left); nothing is bound
+// then.
 VPUFILE* vpuobj_open(const char* fn, int mode);
 void vpuobj_close(VPUFILE* vfd);
 

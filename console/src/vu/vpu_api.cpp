@@ -108,19 +108,19 @@ VuObject* objectOf(VPUFILE* vfd) {
 }
 
 int runChain(VPUFILE* vfd, const void* tag) {
-    static std::vector<uint32_t> stream;  // kept between chains to avoid allocating per frame
     if (!vfd || !vfd->object || !tag) {
         std::fprintf(stderr, "ps2_dma: no object or no tag\n");
         errno = EINVAL;
         return -1;
     }
+    Vu1& unit = theVu1();
+    std::vector<uint32_t>& stream = unit.chainBuffer();
     std::string why;
     if (!gatherChain(*vfd->object, tag, stream, why)) {
         std::fprintf(stderr, "ps2_dma: %s; chain dropped\n", why.c_str());
         errno = EFAULT;
         return -1;
     }
-    Vu1& unit = theVu1();
     if (unit.program() != vfd->object->programId())
         unit.setProgram(vfd->object->programId());
     if (!unit.runVif(stream)) {

@@ -59,6 +59,8 @@ class Vu1 {
 
     // Scratch space for the microprogram's GIF packets, kept to avoid allocating per batch.
     std::vector<Quadword>& gifBuffer() { return gifBuffer_; }
+    // Where the DMA controller gathers a chain's words before the VIF runs them.
+    std::vector<uint32_t>& chainBuffer() { return chainBuffer_; }
 
     // VIF registers the interpreter keeps (read by tests and MSCAL).
     struct VifRegisters {
@@ -84,6 +86,7 @@ class Vu1 {
     GifSink sink_;
     std::vector<Quadword> gifBuffer_;
     std::vector<Quadword> directBuffer_;
+    std::vector<uint32_t> chainBuffer_;
 };
 
 // The console's one vector unit 1.
