@@ -1,0 +1,263 @@
+// Frame benchmark of VU1: the game's real drawing path for one frame at 640x480. 39 chain
+// starts (28 blocks, 8 balls, 2 paddles, the wall), each after writing its four matrices
+// into flower.elf, run through DMA, VIF, the flower microprogram and the GS rasterizer.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "gs/gs.h"
+#include "ps2vpu.h"
+#include "vu/vpu_internal.h"
+#include "vu/vu1.h"
+#include "vu/vuobject.h"
+
+namespace {
+
+using console::gs::Quadword;
+using Mat = std::array<std::array<float, 4>, 4>;
+
+Mat identity() {
+    return {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+}
+
+Mat multiply(const Mat& a, const Mat& b) {
+    Mat r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                r[i][j] += a[i][k] * b[k][j];
+    return r;
+}
+
+void store(float* dst, const Mat& m) {
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            dst[4 * j + i] = m[i][j];
+}
+
+// The game's matrices: camera at (0, 0, -100), 640x480 centred at 2048, 24-bit depth, its
+// three lights and ambient.
+Mat screenMatrix() {
+    const float zmax = 16777215, nearz = 1, farz = 65536, zmin = 1;
+    const float cz = ((-zmax) * nearz + zmin * farz) / ((-nearz) + farz);
+    const float az = (farz * nearz) * ((-zmin) + zmax) / ((-nearz) + farz);
+    const Mat proj = {{{512, 0, 2048, 0}, {0, 512, 2048, 0}, {0, 0, cz, az}, {0, 0, 1, 0}}};
+    Mat cam = identity();
+    cam[2][3] = 100;
+    return multiply(proj, cam);
+}
+
+Mat lightMatrixRows() {
+    const float lights[3][3] = {{0, 1.5f, 0.5f}, {1.5f, -0.5f, 0.5f}, {-1.5f, -0.5f, 0.5f}};
+    Mat m{};
+    for (int k = 0; k < 3; ++k) {
+        const float* l = lights[k];
+        const float n = std::sqrt(l[0] * l[0] + l[1] * l[1] + l[2] * l[2]);
+        m[k] = {-l[0] / n, -l[1] / n, -l[2] / n, 0};
+    }
+    m[3] = {0, 0, 0, 1};
+    return m;
+}
+
+Mat lightColourMatrix() {
+    const float colours[4][3] = {
+        {1, 1, 1}, {0.8f, 0.3f, 0.3f}, {0.3f, 0.8f, 0.3f}, {0.2f, 0.2f, 0.2f}};
+    Mat m{};
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < 3; ++i)
+            m[i][k] = colours[k][i];
+    return m;
+}
+
+struct Body {
+    const char* model;
+    float x, y;
+    bool wallTexture;
+};
+
+std::vector<Body> frameBodies() {
+    std::vector<Body> bodies;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 7; ++j)
+            bodies.push_back({"My_cube_start", 14.0f * (j - 3), 10.0f * (i - 1.5f) - 17, false});
+    for (int i = 0; i < 8; ++i)
+        bodies.push_back({"My_ball_start", -35.0f + 10 * i, 10.0f + (i % 3) * 5, false});
+    bodies.push_back({"My_torus_start", 0, 33.5f, false});
+    bodies.push_back({"My_torus_start", 20, 33.5f, false});
+    bodies.push_back({"My_wall_start", 0, 0, true});
+    return bodies;
+}
+
+// The game's texture environment (texture at block tbp): depth "greater", its alpha set-up,
+// bilinear, modulate, repeat.
+std::vector<Quadword> texEnv(uint32_t tbp) {
+    const uint64_t tex0 =
+        tbp | uint64_t{2} << 14 | uint64_t{7} << 26 | uint64_t{7} << 30 | uint64_t{1} << 34;
+    const std::pair<uint64_t, uint64_t> regs[] = {
+        {0x47, 0x70000}, {0x42, 0x44},
+        {0x49, 1},       {0x3b, 0x7f | uint64_t{1} << 15 | uint64_t{0x81} << 32},
+        {0x4a, 0},       {0x7f, 0},
+        {0x14, 0x60},    {0x06, tex0},
+        {0x08, 0}};
+    std::vector<Quadword> p{{9 | uint64_t{1} << 15 | uint64_t{1} << 60, 0xe}};
+    for (auto [reg, value] : regs)
+        p.push_back({value, reg});
+    return p;
+}
+
+void sendAll(std::span<const Quadword> packets) {
+    auto& gs = console::gs::theGs();
+    while (!packets.empty()) {
+        const std::size_t used = gs.sendGif(packets);
+        if (used == 0)
+            break;
+        packets = packets.subspan(used);
+    }
+}
+
+// A+D packet of register writes.
+std::vector<Quadword> adPacket(std::initializer_list<std::pair<uint64_t, uint64_t>> regs) {
+    std::vector<Quadword> p{{regs.size() | uint64_t{1} << 15 | uint64_t{1} << 60, 0xe}};
+    for (auto [reg, value] : regs)
+        p.push_back({value, reg});
+    return p;
+}
+
+// Layout of the frame: 640x480 32-bit frame at page 0, 24-bit depth at page 150, the two
+// textures from page 300 on.
+constexpr uint32_t kDepthPage = 150;
+constexpr uint32_t kTextureBlock = 300 * 32;
+
+// The frame's draw environment and its clear: a full-screen sprite at depth 0.
+std::vector<Quadword> clearPackets() {
+    const uint64_t x0 = (2048 - 320) * 16, y0 = (2048 - 240) * 16;
+    return adPacket({{0x4c, uint64_t{10} << 16},
+                     {0x4e, kDepthPage | uint64_t{1} << 24},
+                     {0x18, x0 | y0 << 32},
+                     {0x40, uint64_t{639} << 16 | uint64_t{479} << 48},
+                     {0x1a, 1},
+                     {0x47, 0x30000},
+                     {0x00, 6},
+                     {0x01, 0x80402010},
+                     {0x05, x0 | y0 << 16},
+                     {0x05, (x0 + 640 * 16) | (y0 + 480 * 16) << 16}});
+}
+
+// Host-to-local upload of a 128x128 32-bit texture to block tbp.
+std::vector<Quadword> texturePackets(uint32_t tbp, const Quadword* pixels) {
+    auto p = adPacket({{0x50, uint64_t{tbp} << 32 | uint64_t{2} << 48},
+                       {0x51, 0},
+                       {0x52, 128 | uint64_t{128} << 32},
+                       {0x53, 0}});
+    p.push_back({4096 | uint64_t{1} << 15 | uint64_t{2} << 58, 0});
+    p.insert(p.end(), pixels, pixels + 4096);
+    return p;
+}
+
+// The object's symbols, looked up once as the game binds them once.
+struct Frame {
+    explicit Frame(VPUFILE* vfd, int fd) : vfd(vfd), fd(fd) {
+        auto* obj = console::vu::objectOf(vfd);
+        lightMatrix = static_cast<float*>(obj->symbol("My_light_matrix"));
+        lcolorMatrix = static_cast<float*>(obj->symbol("My_lcolor_matrix"));
+        rotTransMatrix = static_cast<float*>(obj->symbol("My_rot_trans_matrix"));
+        matrix = static_cast<float*>(obj->symbol("My_matrix"));
+        dmaStart = static_cast<ps2_dmatag*>(obj->symbol("My_dma_start"));
+        dmaNext = static_cast<uint32_t*>(obj->symbol("My_dma_next"));
+        for (auto& b : frameBodies())
+            bodies.push_back(
+                {static_cast<uint32_t>(reinterpret_cast<uintptr_t>(obj->symbol(b.model))), b.x, b.y,
+                 b.wallTexture});
+        texture1 = static_cast<const Quadword*>(obj->symbol("My_texture1"));
+        texture2 = static_cast<const Quadword*>(obj->symbol("My_texture2"));
+    }
+
+    // One frame as the game draws it.
+    void draw() const {
+        sendAll(clear);
+        sendAll(bodyEnv);
+        const Mat screen = screenMatrix(), light = lightMatrixRows(), colours = lightColourMatrix();
+        for (const DrawnBody& b : bodies) {
+            if (b.wallTexture)
+                sendAll(wallEnv);
+            Mat world = identity();
+            world[0][3] = b.x;
+            world[1][3] = b.y;
+            store(lightMatrix, light);
+            store(lcolorMatrix, colours);
+            store(rotTransMatrix, world);
+            store(matrix, screen);
+            dmaNext[1] = b.model;
+            ps2_dma_start(fd, vfd, dmaStart);
+        }
+    }
+
+    struct DrawnBody {
+        uint32_t model;
+        float x, y;
+        bool wallTexture;
+    };
+    VPUFILE* vfd;
+    int fd;
+    float *lightMatrix, *lcolorMatrix, *rotTransMatrix, *matrix;
+    ps2_dmatag* dmaStart;
+    uint32_t* dmaNext;
+    const Quadword *texture1, *texture2;
+    std::vector<DrawnBody> bodies;
+    std::vector<Quadword> clear = clearPackets(), bodyEnv = texEnv(kTextureBlock),
+                          wallEnv = texEnv(kTextureBlock + 256);
+};
+
+void BM_VuFrame(benchmark::State& state) {
+    ps2_vpu* vpu = ps2_vpu_open(1);
+    VPUFILE* vfd = vpuobj_open(BLOCKBREAK_FLOWER_ELF, 2);
+    if (vpu == PS2_VPU_OPEN_FAILED || !vfd) {
+        state.SkipWithError("cannot open VU1 or " BLOCKBREAK_FLOWER_ELF);
+        return;
+    }
+    auto& gs = console::gs::theGs();
+    gs.reset();
+    const Frame frame(vfd, ps2_vpu_fd(vpu));
+    sendAll(texturePackets(kTextureBlock, frame.texture1));
+    sendAll(texturePackets(kTextureBlock + 256, frame.texture2));
+    for (auto _ : state) {
+        frame.draw();
+        benchmark::DoNotOptimize(gs.memory().data());
+    }
+    state.SetLabel("640x480, 39 chain starts");
+    vpuobj_close(vfd);
+    ps2_vpu_close(vpu);
+}
+
+// The same frame with the GS output dropped: VU1's share alone.
+void BM_VuFrameNoRaster(benchmark::State& state) {
+    ps2_vpu* vpu = ps2_vpu_open(1);
+    VPUFILE* vfd = vpuobj_open(BLOCKBREAK_FLOWER_ELF, 2);
+    if (vpu == PS2_VPU_OPEN_FAILED || !vfd) {
+        state.SkipWithError("cannot open VU1 or " BLOCKBREAK_FLOWER_ELF);
+        return;
+    }
+    console::vu::theVu1().setGifSink(
+        [](std::span<const Quadword> p) { benchmark::DoNotOptimize(p.data()); });
+    Frame frame(vfd, ps2_vpu_fd(vpu));
+    frame.clear.clear();
+    frame.bodyEnv.clear();
+    frame.wallEnv.clear();
+    for (auto _ : state)
+        frame.draw();
+    console::vu::theVu1().setGifSink(nullptr);
+    vpuobj_close(vfd);
+    ps2_vpu_close(vpu);
+}
+
+}  // namespace
+
+BENCHMARK(BM_VuFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VuFrameNoRaster)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
