@@ -230,6 +230,17 @@ TEST_F(VuRender, FontChainLeavesTheGlyphsAndTheirColourTableInGsMemory) {
             }
     }
     EXPECT_EQ(mismatches, 0);
+    // Every printable glyph has ink; the space has none.
+    int blank = 0;
+    for (int code = 33; code <= 126; ++code) {
+        bool ink = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x)
+                ink = ink || font8x16::pixel(code, x, y);
+        blank += !ink;
+    }
+    EXPECT_EQ(blank, 0);
+    EXPECT_FALSE(font8x16::pixel(' ', 3, 8));
     // Rows 96..255 below the last row of cells stay clear.
     EXPECT_EQ(texel(5, 100), 0u);
     const uint32_t* clut = &mem[0x3f00 * 64];
