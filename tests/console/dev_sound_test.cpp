@@ -16,10 +16,13 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "dev_recording_sink.h"
 #include "devices/dsp_format.h"
+#include "devices/settings.h"
 #include "devices/sound_card.h"
 #include "devices/wav_capture.h"
 
@@ -278,6 +281,43 @@ TEST_F(Capture, UnwritablePathIsReportedOnce) {
     EXPECT_NE(err.find("cannot write sound capture /nonexistent-dir/capture.wav"),
               std::string::npos);
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The fault and missing-device settings are read from the environment at every open and
+// request: seeded random values must only ever match what they name.
+TEST(DeviceSettings, FuzzedValuesAreHandled) {
+    using namespace console::devices;
+    std::mt19937 rng(99);
+    const std::string pieces[] = {"/dev/dsp", "/dev/dsp1", ":",      "=",        ",",
+                                  " ",        "speed",     "setfmt", "channels", "refuse",
+                                  "change",   "\t",        "x",      "/dev/js1"};
+    testing::internal::CaptureStderr();  // bad entries are reported
+    for (int i = 0; i < 3000; ++i) {
+        std::string value;
+        for (int p = static_cast<int>(rng() % 10); p > 0; --p) {
+            if (rng() % 5 == 0) {
+                value += static_cast<char>(1 + rng() % 255);
+            } else {
+                value += pieces[rng() % std::size(pieces)];
+            }
+        }
+        setenv("BLOCKBREAK_DSP_FAULT", value.c_str(), 1);
+        setenv("BLOCKBREAK_DEV_MISSING", value.c_str(), 1);
+        const DspFault fault = dspFault("/dev/dsp", "speed");
+        if (fault != DspFault::none) {
+            ASSERT_NE(value.find("speed="), std::string::npos) << value;
+        }
+        if (deviceMissing("/dev/dsp1")) {
+            ASSERT_NE(value.find("/dev/dsp1"), std::string::npos) << value;
+        }
+    }
+    testing::internal::GetCapturedStderr();
+    unsetenv("BLOCKBREAK_DSP_FAULT");
+    unsetenv("BLOCKBREAK_DEV_MISSING");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,39 @@ TEST_F(SjoyTest, ManyReopensDoNotRunOutOfDevices) {
     EXPECT_EQ(sjoy_get_button(0), 0x10);
     pads().setButton(PadSource::script, 0, 4, false);
     sjoy_poll();
+}
+
+// Seeded random streams of button and axis records, whole or cut short: the reader keeps to
+// its tables (the sanitizer build checks) and ends up with the state a plain model predicts.
+TEST_F(SjoyTest, FuzzedStreams) {
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 200; ++round) {
+        settle(0);
+        uint32_t buttons = 0;
+        int axes[2] = {0, 0};
+        const int count = static_cast<int>(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            js_event e{};
+            e.type = static_cast<uint8_t>((rng() % 2 ? JS_EVENT_BUTTON : JS_EVENT_AXIS) |
+                                          (rng() % 2 ? JS_EVENT_INIT : 0));
+            e.number = static_cast<uint8_t>(rng());
+            e.value = static_cast<int16_t>(rng());
+            pads().sendRaw(0, &e, sizeof e);
+            if (e.type & JS_EVENT_BUTTON) {
+                const uint32_t bit = 1u << (e.number % 32);
+                buttons = e.value ? (buttons | bit) : (buttons & ~bit);
+            } else if (e.number < 2) {
+                axes[e.number] = e.value;
+            }
+        }
+        // A cut record ends this poll; whatever follows waits for the next one.
+        const js_event tail{0, 1, JS_EVENT_BUTTON, 0};
+        pads().sendRaw(0, &tail, 1 + rng() % 7);
+        sjoy_poll();
+        ASSERT_EQ(static_cast<uint32_t>(sjoy_get_button(0)), buttons) << "round " << round;
+        ASSERT_EQ(sjoy_get_axis(0, 0), axes[0]);
+        ASSERT_EQ(sjoy_get_axis(0, 1), axes[1]);
+    }
 }
 
 const char kNoPermission[] =
