@@ -63,8 +63,16 @@ struct WindowFrontend::Session {
     std::optional<Clock::time_point> closedAt;
 };
 
+// SDL's video and event queue serve one window thread at a time.
+std::atomic<bool> gWindowOpen{false};
+
 std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& options,
                                                      std::string* error) {
+    if (gWindowOpen.exchange(true)) {
+        if (error)
+            *error = "a window is already open";
+        return nullptr;
+    }
     auto frontend = std::make_unique<WindowFrontend>(Key{});
     std::promise<std::string> started;
     auto result = started.get_future();
@@ -73,6 +81,7 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
     std::string failure = result.get();
     if (!failure.empty()) {
         frontend->thread_.join();
+        gWindowOpen.store(false);
         if (error)
             *error = failure;
         return nullptr;
@@ -83,8 +92,10 @@ std::unique_ptr<WindowFrontend> WindowFrontend::open(const WindowOptions& option
 WindowFrontend::~WindowFrontend() {
     stop_.store(true);
     wake();
-    if (thread_.joinable())
+    if (thread_.joinable()) {
         thread_.join();
+        gWindowOpen.store(false);
+    }
 }
 
 void WindowFrontend::present(const Frame& frame) {

@@ -1,0 +1,232 @@
+// Headless output: the settings, PNG capture of shown frames (at chosen vertical blanks, into
+// numbered files, or the last one at exit), the exit frame, and letterboxing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api_fixture.h"
+#include "frontend_png.h"
+#include "host/capture.h"
+#include "host/letterbox.h"
+#include "host/png_writer.h"
+#include "host/settings.h"
+#include "ps2gs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using console::host::CaptureSettings;
+using console::host::DisplaySettings;
+using console::host::FrontendChoice;
+using frontendtest::readPng;
+
+console::gs::Picture smallPicture() {
+    console::gs::Picture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.pixels = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFF000000, 0xFFFFFFFF, 0xFF123456};
+    return picture;
+}
+
+// An empty directory of the test's own. A death test's child runs the test body again: it
+// finds the parent's directory through the environment instead of making another.
+fs::path freshDirectory(const std::string& name) {
+    const std::string variable = "FRONTEND_TEST_DIR_" + name;
+    if (const char* inherited = std::getenv(variable.c_str()))
+        return inherited;
+    const fs::path dir = fs::path(testing::TempDir()) / (name + "_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    setenv(variable.c_str(), dir.c_str(), 1);
+    return dir;
+}
+
+TEST(PngWriter, WritesThePictureAsRgb) {
+    const auto dir = freshDirectory("png");
+    const auto path = (dir / "small.png").string();
+    ASSERT_TRUE(console::host::writePng(path, smallPicture()));
+    const auto back = readPng(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width, 3);
+    EXPECT_EQ(back->height, 2);
+    EXPECT_EQ(back->pixels, smallPicture().pixels);
+}
+
+TEST(PngWriter, ReportsWhatItCannotWriteAndLeavesNoFile) {
+    const auto dir = freshDirectory("png_fail");
+    std::string error;
+    EXPECT_FALSE(
+        console::host::writePng((dir / "no" / "such.png").string(), smallPicture(), &error));
+    EXPECT_FALSE(error.empty());
+    console::gs::Picture broken = smallPicture();
+    broken.pixels.pop_back();
+    EXPECT_FALSE(console::host::writePng((dir / "broken.png").string(), broken, &error));
+    EXPECT_FALSE(fs::exists(dir / "broken.png"));
+}
+
+DisplaySettings settingsOf(const std::map<std::string, std::string>& values) {
+    return console::host::readDisplaySettings([&](const char* name) -> const char* {
+        const auto it = values.find(name);
+        return it == values.end() ? nullptr : it->second.c_str();
+    });
+}
+
+TEST(Settings, ReadsEveryVariable) {
+    const auto s = settingsOf({{"BLOCKBREAK_FRONTEND", "headless"},
+                               {"BLOCKBREAK_VSYNC", "unthrottled"},
+                               {"BLOCKBREAK_WINDOW_SCALE", "1.5"},
+                               {"BLOCKBREAK_FULLSCREEN", "1"},
+                               {"BLOCKBREAK_CAPTURE", "out/f%04d.png"},
+                               {"BLOCKBREAK_CAPTURE_FRAME", "3,10"},
+                               {"BLOCKBREAK_EXIT_FRAME", "12"}});
+    EXPECT_EQ(s.frontend, FrontendChoice::Headless);
+    EXPECT_FALSE(s.paced);
+    EXPECT_DOUBLE_EQ(s.windowScale, 1.5);
+    EXPECT_TRUE(s.fullscreen);
+    EXPECT_EQ(s.capture.path, "out/f%04d.png");
+    EXPECT_TRUE(s.capture.numbered());
+    EXPECT_EQ(s.capture.frames, (std::vector<uint64_t>{3, 10}));
+    EXPECT_EQ(s.exitFrame, 12u);
+
+    const auto defaults = settingsOf({});
+    EXPECT_EQ(defaults.frontend, FrontendChoice::Auto);
+    EXPECT_TRUE(defaults.paced);
+    EXPECT_TRUE(defaults.capture.path.empty());
+    EXPECT_FALSE(defaults.exitFrame);
+}
+
+TEST(Settings, UnreadableValuesFallBackToTheDefaultWithAMessage) {
+    const std::pair<const char*, const char*> bad[] = {
+        {"BLOCKBREAK_FRONTEND", "sdl"},      {"BLOCKBREAK_VSYNC", "fast"},
+        {"BLOCKBREAK_WINDOW_SCALE", "0"},    {"BLOCKBREAK_WINDOW_SCALE", "2x"},
+        {"BLOCKBREAK_FULLSCREEN", "yes"},    {"BLOCKBREAK_CAPTURE", "f%s.png"},
+        {"BLOCKBREAK_CAPTURE", "f%d%d.png"}, {"BLOCKBREAK_CAPTURE", "f%999d.png"},
+        {"BLOCKBREAK_CAPTURE_FRAME", "0"},   {"BLOCKBREAK_CAPTURE_FRAME", "3,,4"},
+        {"BLOCKBREAK_EXIT_FRAME", "-1"},     {"BLOCKBREAK_EXIT_FRAME", "99999999999999999999"},
+    };
+    const DisplaySettings defaults;
+    for (const auto& [name, value] : bad) {
+        testing::internal::CaptureStderr();
+        const auto s = settingsOf({{name, value}});
+        const std::string message = testing::internal::GetCapturedStderr();
+        EXPECT_NE(message.find(name), std::string::npos) << name << "=" << value;
+        EXPECT_EQ(s.frontend, defaults.frontend);
+        EXPECT_EQ(s.paced, defaults.paced);
+        EXPECT_EQ(s.windowScale, defaults.windowScale);
+        EXPECT_EQ(s.fullscreen, defaults.fullscreen);
+        EXPECT_TRUE(s.capture.path.empty());
+        EXPECT_TRUE(s.capture.frames.empty());
+        EXPECT_FALSE(s.exitFrame);
+    }
+}
+
+TEST(FrameCapture, WritesTheChosenFramesUnderTheirNames) {
+    const auto dir = freshDirectory("capture");
+    auto picture = std::make_shared<const console::gs::Picture>(smallPicture());
+
+    console::host::FrameCapture numbered(CaptureSettings{(dir / "f%03d.png").string(), {2, 4}});
+    for (uint64_t vblank = 1; vblank <= 5; ++vblank)
+        numbered.onFrame(vblank, picture);
+    EXPECT_TRUE(fs::exists(dir / "f002.png"));
+    EXPECT_TRUE(fs::exists(dir / "f004.png"));
+    EXPECT_FALSE(fs::exists(dir / "f003.png"));
+
+    console::host::FrameCapture every(CaptureSettings{(dir / "e%d.png").string(), {}});
+    every.onFrame(7, picture);
+    EXPECT_TRUE(fs::exists(dir / "e7.png"));
+
+    console::host::FrameCapture atExit(CaptureSettings{(dir / "last.png").string(), {}});
+    atExit.onFrame(1, std::make_shared<const console::gs::Picture>());
+    atExit.onFrame(2, picture);
+    EXPECT_FALSE(fs::exists(dir / "last.png")) << "written only when the process ends";
+    atExit.finish();
+    const auto last = readPng((dir / "last.png").string());
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->pixels, picture->pixels);
+}
+
+// A headless run of the library: a picture loaded into buffer 0 and swapped in, captured at
+// vertical blank 2; the process ends at vertical blank 3 with status 0.
+void runHeadless(const std::string& capture, const char* frames) {
+    setenv("BLOCKBREAK_FRONTEND", "headless", 1);
+    setenv("BLOCKBREAK_VSYNC", "unthrottled", 1);
+    setenv("BLOCKBREAK_CAPTURE", capture.c_str(), 1);
+    if (frames)
+        setenv("BLOCKBREAK_CAPTURE_FRAME", frames, 1);
+    setenv("BLOCKBREAK_EXIT_FRAME", "3", 1);
+    ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
+    ps2_gs_dbuff db;
+    ps2_gs_set_dbuff(&db, PS2_GS_PSMCT32, 64, 32, 0, PS2_GS_PSMZ24, 1);
+    ps2_gs_start_display(1);
+    std::vector<uint32_t> pixels(64 * 32);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = i < 64 * 16 ? 0x0000FF : 0xFF0000;
+    ps2_image img;
+    ps2_gs_set_image(&img, 0, 1, PS2_GS_PSMCT32, 0, 0, 64, 32, pixels.data());
+    ps2_gs_load_image(&img);
+    ps2_gs_swap_dbuff(&db, 0);
+    for (int i = 0; i < 10; ++i)
+        ps2_gs_sync_v(0);
+    std::fputs("ran past the exit frame\n", stderr);
+    std::_Exit(1);
+}
+
+void expectSplitPicture(const std::string& path) {
+    const auto shot = readPng(path);
+    ASSERT_TRUE(shot) << path;
+    ASSERT_EQ(shot->width, 64);
+    ASSERT_EQ(shot->height, 32);
+    EXPECT_EQ(shot->pixels.front(), 0xFF0000FFu);
+    EXPECT_EQ(shot->pixels.back(), 0xFFFF0000u);
+}
+
+class HeadlessRunDeathTest : public testing::Test {
+  protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(HeadlessRunDeathTest, CapturesAtTheChosenBlankAndEndsAtTheExitFrame) {
+    const auto dir = freshDirectory("headless_run");
+    const auto path = (dir / "frame%d.png").string();
+    EXPECT_EXIT(runHeadless(path, "2"), testing::ExitedWithCode(0), "");
+    expectSplitPicture((dir / "frame2.png").string());
+    EXPECT_FALSE(fs::exists(dir / "frame1.png"));
+    EXPECT_FALSE(fs::exists(dir / "frame3.png"));
+}
+
+TEST_F(HeadlessRunDeathTest, CapturesTheLastFrameAtExit) {
+    const auto dir = freshDirectory("headless_exit");
+    const auto path = (dir / "last.png").string();
+    EXPECT_EXIT(runHeadless(path, nullptr), testing::ExitedWithCode(0), "");
+    expectSplitPicture(path);
+}
+
+TEST(Letterbox, FitsTheAspectWithBars) {
+    struct Case {
+        int outW, outH;
+        double aspect;
+        console::host::Rect expected;
+    };
+    const Case cases[] = {
+        {640, 480, 4.0 / 3.0, {0, 0, 640, 480}},   // exact fit
+        {800, 480, 4.0 / 3.0, {80, 0, 640, 480}},  // bars left and right
+        {640, 600, 4.0 / 3.0, {0, 60, 640, 480}},  // bars top and bottom
+        {1920, 1080, 1.25, {285, 0, 1350, 1080}},  // 1280x1024 on a wide screen
+        {101, 100, 1.0, {0, 0, 100, 100}},         // odd remainder: one column left over
+        {0, 100, 1.0, {0, 0, 0, 0}},               // minimised window
+    };
+    for (const Case& c : cases) {
+        const auto r = console::host::letterbox(c.outW, c.outH, c.aspect);
+        EXPECT_EQ(r.x, c.expected.x) << c.outW << "x" << c.outH;
+        EXPECT_EQ(r.y, c.expected.y) << c.outW << "x" << c.outH;
+        EXPECT_EQ(r.w, c.expected.w) << c.outW << "x" << c.outH;
+        EXPECT_EQ(r.h, c.expected.h) << c.outW << "x" << c.outH;
+    }
+}
+
+}  // namespace
