@@ -71,7 +71,7 @@ class QuietStdout {
 
 void BM_ReadImageBMP(benchmark::State& state) {
     workspace();
-    ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, PS2_GS_640x480, 0);
+    ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, PS2_GS_640x480, PS2_GS_60Hz);
     LPLQZSCREENCAP obj = lqzScreencapCreate();
     lqzScreencap_SetName(obj, "pic.bmp");
     lqzScreencap_SetTextop64F0(obj, PS2_GS_VESA, 0, PS2_GS_640x480);

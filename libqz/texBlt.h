@@ -2,6 +2,11 @@
 #ifndef TEXBLT_H
 #define TEXBLT_H
 
+#include <stddef.h>
+#include <stdint.h>
+
+#include <vector>
+
 #include "gfxpixel.h"
 
 // Accumulators of one destination pixel: channel sums and the weight sum. The sums are 64-bit
@@ -12,26 +17,19 @@ struct LQZ_ACCUM {
     float w;
 };
 
-// Adds the source pixel (x, y) with weight w. Samples outside the picture are dropped: they
-// add neither colour nor weight, so the edges are averaged over what lies inside. Each product
-// is truncated before it is added, as the output of the original scaler shows.
-template <class SRC>
-static inline void FUNC_GET(LQZ_ACCUM* acc, const SRC* src, long sw, long sh, long sstride, long x,
-                            long y, float w) {
-    if (x < 0 || x >= sw || y < 0 || y >= sh) {
-        return;
-    }
-    const SRC* p = (const SRC*)((const unsigned char*)src + y * sstride + x * (long)sizeof(SRC));
-    acc->w += w;
-    acc->r += (int64_t)((float)p->GetR() * w);
-    acc->g += (int64_t)((float)p->GetG() * w);
-    acc->b += (int64_t)((float)p->GetB() * w);
-}
+// The source cells under one footprint along one axis that lie inside the picture, with their
+// weights. Cells outside the picture are left out: their samples add neither colour nor
+// weight, so the edges are averaged over what lies inside.
+struct LQZ_SPAN {
+    long first;      // first cell inside the picture
+    long count;      // cells inside the picture, from first on
+    size_t weights;  // index of first's weight in the axis's weight table
+};
 
-// Weight of cell c under the footprint [lo, hi]: the part of the cell inside it. The low edge
-// is tested first, so a footprint inside one cell weighs it 1 - (lo - c). Because the cell
-// index comes from truncation toward zero, a low edge between -1 and 0 gives cell 0 a weight
-// above 1, and an edge exactly on an integer gives the cell there weight 0.
+// Weight of cell c under the footprint [lo, hi], whose cells run from first = trunc(lo) to
+// last = trunc(hi). The low edge is tested first, so a footprint inside one cell weighs it
+// 1 - (lo - c). Because trunc rounds toward zero, a low edge between -1 and 0 gives cell 0 a
+// weight above 1, and an edge exactly on an integer gives the cell there weight 0.
 static inline float lqzCellWeight(long c, long first, long last, float lo, float hi) {
     if (c == first) {
         return 1.0f - (lo - (float)c);
@@ -42,39 +40,74 @@ static inline float lqzCellWeight(long c, long first, long last, float lo, float
     return 1.0f;
 }
 
-// Walks the source cells under the footprint [lo_x, hi_x] x [lo_y, hi_y].
+// The footprints of the dn destination pixels along an axis of sn source cells. The footprint
+// of pixel k has the size sn / dn and is centred on k * sn / dn, not on the pixel's middle, so
+// the picture is resampled with a shift of half a destination pixel toward the top left. The
+// same footprint serves every row (or column), so it is computed once.
+static inline void lqzBuildSpans(long sn, long dn, std::vector<LQZ_SPAN>* spans,
+                                 std::vector<float>* weights) {
+    const float size = (float)sn / (float)dn;
+    for (long k = 0; k < dn; k++) {
+        const float centre = (float)k * (float)sn / (float)dn;
+        const float lo = centre - size / 2.0f, hi = centre + size / 2.0f;
+        const long first = (long)lo, last = (long)hi;
+        LQZ_SPAN span = {0, 0, weights->size()};
+        for (long c = first; c <= last; c++) {
+            if (c < 0 || c >= sn) {
+                continue;
+            }
+            if (span.count++ == 0) {
+                span.first = c;
+            }
+            weights->push_back(lqzCellWeight(c, first, last, lo, hi));
+        }
+        spans->push_back(span);
+    }
+}
+
+// Adds the source pixel p with weight w. Each product is truncated before it is added, which
+// the exact output values depend on.
 template <class SRC>
-static inline void FUNC_CATCH(LQZ_ACCUM* acc, const SRC* src, long sw, long sh, long sstride,
-                              float lo_x, float hi_x, float lo_y, float hi_y) {
-    const long y0 = (long)lo_y, y1 = (long)hi_y;
-    const long x0 = (long)lo_x, x1 = (long)hi_x;
-    for (long y = y0; y <= y1; y++) {
-        const float wy = lqzCellWeight(y, y0, y1, lo_y, hi_y);
-        for (long x = x0; x <= x1; x++) {
-            const float wx = lqzCellWeight(x, x0, x1, lo_x, hi_x);
-            FUNC_GET(acc, src, sw, sh, sstride, x, y, wy * wx);
+static inline void FUNC_GET(LQZ_ACCUM* acc, const SRC* p, float w) {
+    acc->w += w;
+    acc->r += (int64_t)((float)p->GetR() * w);
+    acc->g += (int64_t)((float)p->GetG() * w);
+    acc->b += (int64_t)((float)p->GetB() * w);
+}
+
+// Walks the source cells under one destination pixel, row by row, each with the weight
+// wy * wx.
+template <class SRC>
+static inline void FUNC_CATCH(LQZ_ACCUM* acc, const SRC* src, long sstride, const LQZ_SPAN& xs,
+                              const float* wxs, const LQZ_SPAN& ys, const float* wys) {
+    for (long n = 0; n < ys.count; n++) {
+        const float wy = wys[n];
+        const SRC* row =
+            (const SRC*)((const unsigned char*)src + (ys.first + n) * sstride) + xs.first;
+        for (long m = 0; m < xs.count; m++) {
+            FUNC_GET(acc, row + m, wy * wxs[m]);
         }
     }
 }
 
 // Resamples the sw x sh source to the dw x dh destination with a box filter in single
-// precision. The footprint of destination pixel (j, i) is centred on (j * sx, i * sy), not on
-// the pixel's middle, so the result is shifted half a destination pixel to the top left.
-// Strides are in bytes. A destination pixel with no source sample under it (only possible for
-// an empty source) is written black. Returns 0.
+// precision. Strides are in bytes. A destination pixel with no source sample under it (only
+// possible for an empty source) is written black. Returns 0.
 template <class SRC, class DST>
 long t_StretchBltAA2(const SRC* src, long sw, long sh, long sstride, DST* dst, long dw, long dh,
                      long dstride) {
-    const float sx = (float)sw / (float)dw;
-    const float sy = (float)sh / (float)dh;
+    std::vector<LQZ_SPAN> columns, rows;
+    std::vector<float> columnWeights, rowWeights;
+    lqzBuildSpans(sw, dw, &columns, &columnWeights);
+    lqzBuildSpans(sh, dh, &rows, &rowWeights);
     for (long i = 0; i < dh; i++) {
         DST* d = (DST*)((unsigned char*)dst + i * dstride);
-        const float cy = (float)i * (float)sh / (float)dh;
-        const float lo_y = cy - sy / 2.0f, hi_y = cy + sy / 2.0f;
+        const LQZ_SPAN& ys = rows[(size_t)i];
         for (long j = 0; j < dw; j++) {
+            const LQZ_SPAN& xs = columns[(size_t)j];
             LQZ_ACCUM acc = {0, 0, 0, 0.0f};
-            const float cx = (float)j * (float)sw / (float)dw;
-            FUNC_CATCH(&acc, src, sw, sh, sstride, cx - sx / 2.0f, cx + sx / 2.0f, lo_y, hi_y);
+            FUNC_CATCH(&acc, src, sstride, xs, columnWeights.data() + xs.weights, ys,
+                       rowWeights.data() + ys.weights);
             if (acc.w > 0.0f) {
                 d->SetRGB((int)((float)acc.r / acc.w), (int)((float)acc.g / acc.w),
                           (int)((float)acc.b / acc.w));
