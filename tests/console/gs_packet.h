@@ -140,6 +140,7 @@ inline void draw(Gs& gs, uint64_t prim, const std::vector<Vtx>& vertices) {
 }
 
 // PRIM values: type plus attribute bits.
-enum : uint64_t { kIIP = 1 << 3, kTME = 1 << 4, kFGE = 1 << 5, kABE = 1 << 6, kFST = 1 << 8 };
+constexpr uint64_t kIIP = 1 << 3, kTME = 1 << 4, kFGE = 1 << 5, kABE = 1 << 6, kFST = 1 << 8;
+constexpr uint64_t kSprite = PS2_GS_PRIM_SPRITE, kTri = PS2_GS_PRIM_TRI;
 
 }  // namespace gstest

@@ -49,11 +49,10 @@ AxisWrap axisWrap(uint32_t mode, int size, uint32_t min, uint32_t max) {
             w.andMask = static_cast<uint32_t>(size - 1);
             break;
         case 1:  // clamp
-            w.clamp = true;
+            w.lo = 0;
             w.hi = size - 1;
             break;
         case 2:  // region clamp
-            w.clamp = true;
             w.lo = static_cast<int32_t>(min);
             w.hi = static_cast<int32_t>(max);
             break;

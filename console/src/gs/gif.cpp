@@ -88,33 +88,50 @@ void Gs::State::writePacked(uint32_t descriptor, const Quadword& d) {
             writeRegister(PS2_GS_PRIM, d.lo & 0x7FF);
             break;
         case PS2_GIFTAG_REGS_RGBAQ: {
-            uint64_t q;
-            float latched = qLatch;
-            std::memcpy(&q, &latched, sizeof latched);
-            uint64_t value = uint64_t{bits(d.lo, 0, 8)} | uint64_t{bits(d.lo, 32, 8)} << 8 |
-                             uint64_t{bits(d.hi, 0, 8)} << 16 | uint64_t{bits(d.hi, 32, 8)} << 24 |
-                             (q & 0xFFFFFFFFu) << 32;
-            writeRegister(PS2_GS_RGBAQ, value);
+            // The vertex registers of PACKED mode go straight to the vertex latch: they are
+            // most of a model's data.
+            current.r = static_cast<uint8_t>(d.lo);
+            current.g = static_cast<uint8_t>(d.lo >> 32);
+            current.b = static_cast<uint8_t>(d.hi);
+            current.a = static_cast<uint8_t>(d.hi >> 32);
+            current.q = qLatch;
+            uint32_t q;
+            std::memcpy(&q, &qLatch, sizeof q);
+            regs[PS2_GS_RGBAQ] = uint64_t{current.r} | uint64_t{current.g} << 8 |
+                                 uint64_t{current.b} << 16 | uint64_t{current.a} << 24 |
+                                 uint64_t{q} << 32;
             break;
         }
         case PS2_GIFTAG_REGS_ST:
-            qLatch = floatBits(bits(d.hi, 0, 32));
-            writeRegister(PS2_GS_ST, d.lo);
+            qLatch = floatBits(static_cast<uint32_t>(d.hi));
+            current.s = floatBits(static_cast<uint32_t>(d.lo));
+            current.t = floatBits(static_cast<uint32_t>(d.lo >> 32));
+            regs[PS2_GS_ST] = d.lo;
             break;
         case PS2_GIFTAG_REGS_UV:
             writeRegister(PS2_GS_UV,
                           uint64_t{bits(d.lo, 0, 14)} | uint64_t{bits(d.lo, 32, 14)} << 16);
             break;
         case PS2_GIFTAG_REGS_XYZF2: {
-            uint64_t value = uint64_t{bits(d.lo, 0, 16)} | uint64_t{bits(d.lo, 32, 16)} << 16 |
-                             uint64_t{bits(d.hi, 4, 24)} << 32 | uint64_t{bits(d.hi, 36, 8)} << 56;
-            writeRegister(bits(d.hi, 47, 1) ? PS2_GS_XYZF3 : PS2_GS_XYZF2, value);
+            const bool kick = !bits(d.hi, 47, 1);
+            const uint64_t value =
+                uint64_t{bits(d.lo, 0, 16)} | uint64_t{bits(d.lo, 32, 16)} << 16 |
+                uint64_t{bits(d.hi, 4, 24)} << 32 | uint64_t{bits(d.hi, 36, 8)} << 56;
+            regs[kick ? PS2_GS_XYZF2 : PS2_GS_XYZF3] = value;
+            pushVertex(static_cast<int32_t>(bits(d.lo, 0, 16)),
+                       static_cast<int32_t>(bits(d.lo, 32, 16)), bits(d.hi, 4, 24),
+                       static_cast<uint8_t>(bits(d.hi, 36, 8)), kick);
             break;
         }
         case PS2_GIFTAG_REGS_XYZ2: {
-            uint64_t value = uint64_t{bits(d.lo, 0, 16)} | uint64_t{bits(d.lo, 32, 16)} << 16 |
-                             uint64_t{bits(d.hi, 0, 32)} << 32;
-            writeRegister(bits(d.hi, 47, 1) ? PS2_GS_XYZ3 : PS2_GS_XYZ2, value);
+            const bool kick = !bits(d.hi, 47, 1);
+            const uint64_t value = uint64_t{bits(d.lo, 0, 16)} |
+                                   uint64_t{bits(d.lo, 32, 16)} << 16 |
+                                   uint64_t{bits(d.hi, 0, 32)} << 32;
+            regs[kick ? PS2_GS_XYZ2 : PS2_GS_XYZ3] = value;
+            pushVertex(static_cast<int32_t>(bits(d.lo, 0, 16)),
+                       static_cast<int32_t>(bits(d.lo, 32, 16)), bits(d.hi, 0, 32), current.fog,
+                       kick);
             break;
         }
         case PS2_GIFTAG_REGS_TEX0_1:

@@ -1,139 +1,45 @@
 // Primitive set-up: which pixels a triangle, sprite, line or point covers (12.4 sub-pixel
-// positions, pixel centres on integers, the top-left fill rule), and the attribute planes
-// whose values the span loops step along each row.
+// positions, pixel centres on integers, the top-left fill rule) and the attribute planes the
+// pixel loops step along each row. Every primitive becomes a RowPlan for span.cpp.
 #include "gs/raster.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
+#include <cstdlib>
 #include <utility>
 
+#include "gs/rows.h"
 #include "gs/span.h"
 
 namespace console::gs {
 
 namespace {
 
-// floor(n / d) and ceil(n / d) for d > 0.
-inline int64_t floorDiv(int64_t n, int64_t d) {
-    int64_t q = n / d;
-    return (n % d != 0 && n < 0) ? q - 1 : q;
-}
-inline int64_t ceilDiv(int64_t n, int64_t d) {
-    return -floorDiv(-n, d);
-}
-
-// First pixel (row or column) at or after a 12.4 position: ceil(p / 16).
-inline int64_t firstPixel(int64_t p) {
-    return ceilDiv(p, 16);
+// Fixed point (16 fraction bits) that saturates instead of overflowing. A half is added
+// before truncation: exact for the non-negative values that matter, and one instruction.
+inline uint64_t toFixed(double v) {
+    constexpr double kLimit = 1.0e18;
+    v = v * 65536.0 + 0.5;
+    v = v > -kLimit ? v : -kLimit;  // NaN becomes the lower limit
+    v = v < kLimit ? v : kLimit;
+    return static_cast<uint64_t>(static_cast<int64_t>(v));
 }
 
-// Walks the exact ceiling of an edge's x, row by row. For the edge from (x0, y0) to (x1, y1)
-// (12.4, y0 < y1) the x at pixel row y is x0 + (16y - y0) * dx / dy sixteenths; its ceiling
-// in pixels is kept as a quotient and remainder, so shared edges of neighbouring triangles
-// give the same pixel and nothing is lost to rounding.
-class EdgeWalker {
-  public:
-    EdgeWalker(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t row) {
-        const int64_t dx = x1 - x0;
-        const int64_t dy = y1 - y0;
-        den_ = 16 * dy;
-        const int64_t num = int64_t{x0} * dy + (16 * row - y0) * dx;
-        x_ = ceilDiv(num, den_);
-        rem_ = x_ * den_ - num;  // in [0, den)
-        const int64_t step = 16 * dx;
-        stepX_ = floorDiv(step, den_);
-        stepRem_ = step - stepX_ * den_;  // in [0, den)
-    }
-    int64_t x() const { return x_; }
-    void next() {
-        x_ += stepX_;
-        rem_ -= stepRem_;
-        if (rem_ < 0) {
-            ++x_;
-            rem_ += den_;
-        }
-    }
+// An attribute as a plane over the screen (pixels): value = row + dx * x at the current
+// row, row advancing by dy.
+inline RowStepper fixedStepper(double atOrigin, double dx, double dy) {
+    return {toFixed(atOrigin), toFixed(dx), toFixed(dy)};
+}
 
-  private:
-    int64_t den_ = 1;
-    int64_t x_ = 0;
-    int64_t rem_ = 0;
-    int64_t stepX_ = 0;
-    int64_t stepRem_ = 0;
+// Which attributes a primitive interpolates; the others are left at zero.
+struct Needs {
+    bool colour, z, uv, stq, fog;
+    explicit Needs(const DrawState& st)
+        : colour(st.gouraud),
+          z(st.zte),
+          uv(st.textured && st.fst),
+          stq(st.textured && !st.fst),
+          fog(st.fogging) {}
 };
-
-// An attribute as a plane over the screen: value = base + dx * px + dy * py (pixels).
-struct Plane {
-    double base = 0, dx = 0, dy = 0;
-    double at(double px, double py) const { return base + dx * px + dy * py; }
-};
-
-// Planes of every interpolated attribute.
-struct Planes {
-    Plane r, g, b, a, z, u, v, s, t, q, fog;
-};
-
-constexpr double kFixed = 65536.0;
-
-// Fixed-point conversion that saturates instead of overflowing.
-inline int32_t toFixed32(double v) {
-    v *= kFixed;
-    if (!(v > -2.0e9)) {
-        return -2000000000;
-    }
-    return v < 2.0e9 ? static_cast<int32_t>(std::lround(v)) : 2000000000;
-}
-inline int64_t toFixed64(double v) {
-    v *= kFixed;
-    if (!(v > -1.0e18)) {
-        return -1000000000000000000;
-    }
-    return v < 1.0e18 ? static_cast<int64_t>(std::llround(v)) : 1000000000000000000;
-}
-
-inline SpanAttrs attrsAt(const Planes& p, double px, double py) {
-    SpanAttrs a;
-    a.r = toFixed32(p.r.at(px, py));
-    a.g = toFixed32(p.g.at(px, py));
-    a.b = toFixed32(p.b.at(px, py));
-    a.a = toFixed32(p.a.at(px, py));
-    a.z = toFixed64(p.z.at(px, py));
-    a.u = toFixed32(p.u.at(px, py));
-    a.v = toFixed32(p.v.at(px, py));
-    a.s = static_cast<float>(p.s.at(px, py));
-    a.t = static_cast<float>(p.t.at(px, py));
-    a.q = static_cast<float>(p.q.at(px, py));
-    a.fog = toFixed32(p.fog.at(px, py));
-    return a;
-}
-
-inline SpanAttrs attrSteps(const Planes& p) {
-    SpanAttrs d;
-    d.r = toFixed32(p.r.dx);
-    d.g = toFixed32(p.g.dx);
-    d.b = toFixed32(p.b.dx);
-    d.a = toFixed32(p.a.dx);
-    d.z = toFixed64(p.z.dx);
-    d.u = toFixed32(p.u.dx);
-    d.v = toFixed32(p.v.dx);
-    d.s = static_cast<float>(p.s.dx);
-    d.t = static_cast<float>(p.t.dx);
-    d.q = static_cast<float>(p.q.dx);
-    d.fog = toFixed32(p.fog.dx);
-    return d;
-}
-
-// The values a vertex carries, in the order of Planes.
-inline std::array<double, 11> vertexValues(const Vertex& v) {
-    return {double(v.r), double(v.g), double(v.b), double(v.a), double(v.z),  v.u / 16.0,
-            v.v / 16.0,  double(v.s), double(v.t), double(v.q), double(v.fog)};
-}
-
-inline Plane* planeList(Planes& p, int i) {
-    Plane* list[] = {&p.r, &p.g, &p.b, &p.a, &p.z, &p.u, &p.v, &p.s, &p.t, &p.q, &p.fog};
-    return list[i];
-}
 
 // Scissor of the state as half-open pixel bounds.
 struct Bounds {
@@ -141,6 +47,31 @@ struct Bounds {
 };
 inline Bounds scissorBounds(const DrawState& st) {
     return {st.scissorX0, int64_t{st.scissorX1} + 1, st.scissorY0, int64_t{st.scissorY1} + 1};
+}
+
+// A plan of one pixel row with constant attributes taken from the vertex (lines, points).
+RowPlan pointPlan(const Bounds& clip, int64_t px, int64_t py, const Vertex& v, bool gouraud,
+                  const Vertex& flat) {
+    RowPlan plan;
+    plan.rowBegin = py;
+    plan.rowEnd = py + 1;
+    plan.clipX0 = clip.x0;
+    plan.clipX1 = clip.x1;
+    plan.longEdge = EdgeWalker::vertical(px);
+    plan.upperEdge = EdgeWalker::vertical(px + 1);
+    const Vertex& c = gouraud ? v : flat;
+    plan.r.row = toFixed(c.r);
+    plan.g.row = toFixed(c.g);
+    plan.b.row = toFixed(c.b);
+    plan.a.row = toFixed(c.a);
+    plan.z.row = toFixed(v.z);
+    plan.u.row = toFixed(v.u / 16.0);
+    plan.v.row = toFixed(v.v / 16.0);
+    plan.s.row = v.s;
+    plan.t.row = v.t;
+    plan.q.row = v.q;
+    plan.fog.row = toFixed(v.fog);
+    return plan;
 }
 
 }  // namespace
@@ -153,74 +84,94 @@ void drawTriangle(const DrawState& st, const Vertex& v0, const Vertex& v1, const
     if (area == 0) {
         return;
     }
-    // Flat shading takes the colour of the vertex that completed the triangle.
-    const SpanContext ctx = makeSpanContext(st, mem, v2);
-    const SpanFunction spanFn = selectSpan(st);
-
-    std::array<const Vertex*, 3> by = {&v0, &v1, &v2};
-    std::sort(by.begin(), by.end(), [](const Vertex* a, const Vertex* b) { return a->y < b->y; });
-    const Vertex& top = *by[0];
-    const Vertex& mid = *by[1];
-    const Vertex& bottom = *by[2];
+    const Vertex* top = &v0;
+    const Vertex* mid = &v1;
+    const Vertex* bottom = &v2;
+    if (mid->y < top->y) {
+        std::swap(mid, top);
+    }
+    if (bottom->y < mid->y) {
+        std::swap(bottom, mid);
+        if (mid->y < top->y) {
+            std::swap(mid, top);
+        }
+    }
 
     const Bounds clip = scissorBounds(st);
-    const int64_t rowBegin = std::max(firstPixel(top.y), clip.y0);
-    const int64_t rowEnd = std::min(firstPixel(bottom.y), clip.y1);
-    if (rowBegin >= rowEnd) {
+    RowPlan plan;
+    plan.rowBegin = std::max(firstPixel(top->y), clip.y0);
+    plan.rowEnd = std::min(firstPixel(bottom->y), clip.y1);
+    if (plan.rowBegin >= plan.rowEnd) {
         return;
     }
-
-    // Attribute planes through the three vertices, positions in pixels.
-    Planes planes;
-    {
-        const double x0 = v0.x / 16.0, y0 = v0.y / 16.0;
-        const double ex1 = v1.x / 16.0 - x0, ey1 = v1.y / 16.0 - y0;
-        const double ex2 = v2.x / 16.0 - x0, ey2 = v2.y / 16.0 - y0;
-        const double inv = 1.0 / (ex1 * ey2 - ex2 * ey1);
-        const auto a0 = vertexValues(v0), a1 = vertexValues(v1), a2 = vertexValues(v2);
-        const bool gouraudOnly[11] = {true, true, true, true};
-        for (int i = 0; i < 11; ++i) {
-            if (gouraudOnly[i] && !st.gouraud) {
-                continue;  // flat colour comes from the context
-            }
-            const double d1 = a1[i] - a0[i], d2 = a2[i] - a0[i];
-            Plane& p = *planeList(planes, i);
-            p.dx = (d1 * ey2 - d2 * ey1) * inv;
-            p.dy = (d2 * ex1 - d1 * ex2) * inv;
-            p.base = a0[i] - p.dx * x0 - p.dy * y0;
-        }
-    }
-    const SpanAttrs step = attrSteps(planes);
+    plan.clipX0 = clip.x0;
+    plan.clipX1 = clip.x1;
 
     // The long edge runs from top to bottom; the short ones meet at mid. The cross product
-    // says on which side the long edge lies.
-    const int64_t cross =
-        int64_t{mid.x - top.x} * (bottom.y - top.y) - int64_t{mid.y - top.y} * (bottom.x - top.x);
-    const bool longIsLeft = cross > 0;
-
-    EdgeWalker longEdge(top.x, top.y, bottom.x, bottom.y, rowBegin);
-    const int64_t midRow = std::max(firstPixel(mid.y), rowBegin);
-    auto shortEdge = [&](int64_t row) {
-        return row < firstPixel(mid.y) ? EdgeWalker(top.x, top.y, mid.x, mid.y, row)
-                                       : EdgeWalker(mid.x, mid.y, bottom.x, bottom.y, row);
-    };
-    EdgeWalker edge = shortEdge(rowBegin);
-    for (int64_t row = rowBegin; row < rowEnd; ++row) {
-        if (row == midRow && row != rowBegin) {
-            edge = shortEdge(row);
-        }
-        int64_t left = longIsLeft ? longEdge.x() : edge.x();
-        int64_t right = longIsLeft ? edge.x() : longEdge.x();
-        left = std::max(left, clip.x0);
-        right = std::min(right, clip.x1);
-        if (left < right) {
-            const SpanAttrs start = attrsAt(planes, double(left), double(row));
-            spanFn(ctx, static_cast<int>(row), static_cast<int>(left), static_cast<int>(right),
-                   start, step);
-        }
-        longEdge.next();
-        edge.next();
+    // says on which side the long edge lies. A short edge is set up only if a drawn row uses
+    // it, which also keeps horizontal edges out.
+    const int64_t cross = int64_t{mid->x - top->x} * (bottom->y - top->y) -
+                          int64_t{mid->y - top->y} * (bottom->x - top->x);
+    plan.longIsLeft = cross > 0;
+    plan.longEdge = EdgeWalker(top->x, top->y, bottom->x, bottom->y, plan.rowBegin);
+    plan.switchRow = firstPixel(mid->y);
+    if (plan.rowBegin < plan.switchRow) {
+        plan.upperEdge = EdgeWalker(top->x, top->y, mid->x, mid->y, plan.rowBegin);
     }
+    if (plan.switchRow < plan.rowEnd) {
+        plan.lowerEdge = EdgeWalker(mid->x, mid->y, bottom->x, bottom->y,
+                                    std::max(plan.switchRow, plan.rowBegin));
+    }
+
+    // Attribute planes through the three vertices (positions in pixels), as values at column
+    // 0 of the first row plus steps.
+    const Needs needs(st);
+    const double x0 = v0.x / 16.0, y0 = v0.y / 16.0;
+    const double ex1 = v1.x / 16.0 - x0, ey1 = v1.y / 16.0 - y0;
+    const double ex2 = v2.x / 16.0 - x0, ey2 = v2.y / 16.0 - y0;
+    const double inv = 1.0 / (ex1 * ey2 - ex2 * ey1);
+    const double rowOffset = static_cast<double>(plan.rowBegin) - y0;
+    auto plane = [&](double a0, double a1, double a2, double& dx, double& dy) {
+        const double d1 = a1 - a0, d2 = a2 - a0;
+        dx = (d1 * ey2 - d2 * ey1) * inv;
+        dy = (d2 * ex1 - d1 * ex2) * inv;
+        return a0 - dx * x0 + dy * rowOffset;
+    };
+    auto fixedPlane = [&](double a0, double a1, double a2) {
+        double dx, dy;
+        const double origin = plane(a0, a1, a2, dx, dy);
+        return fixedStepper(origin, dx, dy);
+    };
+    auto floatPlane = [&](double a0, double a1, double a2) {
+        FloatStepper f;
+        f.row = plane(a0, a1, a2, f.dx, f.dy);
+        return f;
+    };
+    if (needs.colour) {
+        plan.r = fixedPlane(v0.r, v1.r, v2.r);
+        plan.g = fixedPlane(v0.g, v1.g, v2.g);
+        plan.b = fixedPlane(v0.b, v1.b, v2.b);
+        plan.a = fixedPlane(v0.a, v1.a, v2.a);
+    }
+    if (needs.z) {
+        plan.z = fixedPlane(v0.z, v1.z, v2.z);
+    }
+    if (needs.uv) {
+        plan.u = fixedPlane(v0.u / 16.0, v1.u / 16.0, v2.u / 16.0);
+        plan.v = fixedPlane(v0.v / 16.0, v1.v / 16.0, v2.v / 16.0);
+    }
+    if (needs.stq) {
+        plan.s = floatPlane(v0.s, v1.s, v2.s);
+        plan.t = floatPlane(v0.t, v1.t, v2.t);
+        plan.q = floatPlane(v0.q, v1.q, v2.q);
+    }
+    if (needs.fog) {
+        plan.fog = fixedPlane(v0.fog, v1.fog, v2.fog);
+    }
+
+    // Flat shading takes the colour of the vertex that completed the triangle.
+    const SpanContext ctx = makeSpanContext(st, mem, v2);
+    selectRows(st)(ctx, plan);
 }
 
 void drawSprite(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t* mem) {
@@ -240,69 +191,73 @@ void drawSprite(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_
         return;
     }
 
-    Planes planes;
-    planes.r.base = v1.r;
-    planes.g.base = v1.g;
-    planes.b.base = v1.b;
-    planes.a.base = v1.a;
-    planes.z.base = v1.z;
-    planes.q.base = v1.q;
-    planes.fog.base = v1.fog;
+    RowPlan plan;
+    plan.rowBegin = y0;
+    plan.rowEnd = y1;
+    plan.clipX0 = x0;
+    plan.clipX1 = x1;
+    plan.longEdge = EdgeWalker::vertical(x0);
+    plan.upperEdge = EdgeWalker::vertical(x1);
+    plan.r.row = toFixed(v1.r);
+    plan.g.row = toFixed(v1.g);
+    plan.b.row = toFixed(v1.b);
+    plan.a.row = toFixed(v1.a);
+    plan.z.row = toFixed(v1.z);
+    plan.fog.row = toFixed(v1.fog);
+    plan.q.row = v1.q;
+    // Along x for U and S, along y for V and T: value at column 0 (or at the first row).
     const double px0 = v0.x / 16.0, py0 = v0.y / 16.0;
     const double spanX = (v1.x - v0.x) / 16.0, spanY = (v1.y - v0.y) / 16.0;
-    auto along = [](double a0, double a1, double p0, double extent, bool horizontal) {
-        Plane p;
-        const double slope = (a1 - a0) / extent;
-        (horizontal ? p.dx : p.dy) = slope;
-        p.base = a0 - slope * p0;
-        return p;
+    const double rowOffset = static_cast<double>(y0) - py0;
+    auto alongX = [&](double a0, double a1, double& origin, double& dx) {
+        dx = (a1 - a0) / spanX;
+        origin = a0 - dx * px0;
     };
-    planes.u = along(v0.u / 16.0, v1.u / 16.0, px0, spanX, true);
-    planes.v = along(v0.v / 16.0, v1.v / 16.0, py0, spanY, false);
-    planes.s = along(v0.s, v1.s, px0, spanX, true);
-    planes.t = along(v0.t, v1.t, py0, spanY, false);
-
-    const SpanFunction spanFn = selectSpan(st);
-    const SpanAttrs step = attrSteps(planes);
-    for (int64_t row = y0; row < y1; ++row) {
-        spanFn(ctx, static_cast<int>(row), static_cast<int>(x0), static_cast<int>(x1),
-               attrsAt(planes, double(x0), double(row)), step);
-    }
+    auto alongY = [&](double a0, double a1, double& origin, double& dy) {
+        dy = (a1 - a0) / spanY;
+        origin = a0 + dy * rowOffset;
+    };
+    double origin, slope;
+    alongX(v0.u / 16.0, v1.u / 16.0, origin, slope);
+    plan.u = fixedStepper(origin, slope, 0);
+    alongY(v0.v / 16.0, v1.v / 16.0, origin, slope);
+    plan.v = fixedStepper(origin, 0, slope);
+    alongX(v0.s, v1.s, plan.s.row, plan.s.dx);
+    alongY(v0.t, v1.t, plan.t.row, plan.t.dy);
+    selectRows(st)(ctx, plan);
 }
 
 void drawLine(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t* mem) {
     // A simple line: one pixel per step along the longer axis, from the first vertex's pixel
     // up to (not including) the second's; attributes are interpolated along it.
     const SpanContext ctx = makeSpanContext(st, mem, v1);
-    const SpanFunction spanFn = selectSpan(st);
+    const RowsFunction rows = selectRows(st);
     const Bounds clip = scissorBounds(st);
     const int64_t ax = (int64_t{v0.x} + 8) >> 4, ay = (int64_t{v0.y} + 8) >> 4;
     const int64_t bx = (int64_t{v1.x} + 8) >> 4, by = (int64_t{v1.y} + 8) >> 4;
     const int64_t steps = std::max(std::abs(bx - ax), std::abs(by - ay));
-    if (steps == 0) {
-        return;
-    }
-    const auto a0 = vertexValues(v0), a1 = vertexValues(v1);
-    const SpanAttrs none;
     for (int64_t i = 0; i < steps; ++i) {
-        const double f = double(i) / double(steps);
         const int64_t px = ax + (bx - ax) * i / steps;
         const int64_t py = ay + (by - ay) * i / steps;
-        if (px < clip.x0 || px >= clip.x1 || py < clip.y0 || py >= clip.y1) {
+        if (py < clip.y0 || py >= clip.y1) {
             continue;
         }
-        Planes p;
-        for (int k = 0; k < 11; ++k) {
-            planeList(p, k)->base = a0[k] + (a1[k] - a0[k]) * f;
-        }
-        if (!st.gouraud) {
-            p.r.base = v1.r;
-            p.g.base = v1.g;
-            p.b.base = v1.b;
-            p.a.base = v1.a;
-        }
-        spanFn(ctx, static_cast<int>(py), static_cast<int>(px), static_cast<int>(px) + 1,
-               attrsAt(p, 0, 0), none);
+        const float f = static_cast<float>(i) / static_cast<float>(steps);
+        auto mix = [f](double a, double b) { return a + (b - a) * f; };
+        Vertex v = v0;
+        v.r = static_cast<uint8_t>(mix(v0.r, v1.r));
+        v.g = static_cast<uint8_t>(mix(v0.g, v1.g));
+        v.b = static_cast<uint8_t>(mix(v0.b, v1.b));
+        v.a = static_cast<uint8_t>(mix(v0.a, v1.a));
+        v.z = static_cast<uint32_t>(mix(v0.z, v1.z));
+        v.u = static_cast<uint32_t>(mix(v0.u, v1.u));
+        v.v = static_cast<uint32_t>(mix(v0.v, v1.v));
+        v.s = static_cast<float>(mix(v0.s, v1.s));
+        v.t = static_cast<float>(mix(v0.t, v1.t));
+        v.q = static_cast<float>(mix(v0.q, v1.q));
+        v.fog = static_cast<uint8_t>(mix(v0.fog, v1.fog));
+        RowPlan plan = pointPlan(clip, px, py, v, st.gouraud, v1);
+        rows(ctx, plan);
     }
 }
 
@@ -310,16 +265,11 @@ void drawPoint(const DrawState& st, const Vertex& v, uint32_t* mem) {
     const SpanContext ctx = makeSpanContext(st, mem, v);
     const Bounds clip = scissorBounds(st);
     const int64_t px = (int64_t{v.x} + 8) >> 4, py = (int64_t{v.y} + 8) >> 4;
-    if (px < clip.x0 || px >= clip.x1 || py < clip.y0 || py >= clip.y1) {
+    if (py < clip.y0 || py >= clip.y1) {
         return;
     }
-    Planes p;
-    const auto values = vertexValues(v);
-    for (int k = 0; k < 11; ++k) {
-        planeList(p, k)->base = values[k];
-    }
-    selectSpan(st)(ctx, static_cast<int>(py), static_cast<int>(px), static_cast<int>(px) + 1,
-                   attrsAt(p, 0, 0), SpanAttrs{});
+    RowPlan plan = pointPlan(clip, px, py, v, true, v);
+    selectRows(st)(ctx, plan);
 }
 
 }  // namespace console::gs

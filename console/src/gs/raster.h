@@ -3,6 +3,7 @@
 // DrawState, and the tests can build one directly.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 #include "gs/memory_layout.h"
@@ -20,17 +21,16 @@ struct Vertex {
     uint8_t fog = 0;
 };
 
-// How a texture coordinate outside the texture is brought back in. Repeat-style modes keep
-// (c & andMask) | orMask; clamp-style modes clamp to [lo, hi].
+// How a texture coordinate outside the texture is brought back in: clamped to [lo, hi], then
+// (c & andMask) | orMask. Clamp modes set the mask to all ones; repeat modes set the limits
+// to the whole range, so one branch-free formula serves every mode.
 struct AxisWrap {
-    bool clamp = false;
-    int32_t lo = 0, hi = 0;
-    uint32_t andMask = 0, orMask = 0;
+    int32_t lo = INT32_MIN, hi = INT32_MAX;
+    uint32_t andMask = ~0u, orMask = 0;
 
     int32_t apply(int32_t c) const {
-        if (clamp) {
-            return c < lo ? lo : (c > hi ? hi : c);
-        }
+        c = c < lo ? lo : c;
+        c = c > hi ? hi : c;
         return static_cast<int32_t>((static_cast<uint32_t>(c) & andMask) | orMask);
     }
 };

@@ -1,0 +1,59 @@
+// Frame benchmark of the GS: one typical game frame (clear, 39 textured and lit models, 200
+// font sprites) sent through Gs::sendGif, at 640x480 and 1280x1024.
+#include <benchmark/benchmark.h>
+
+#include <span>
+
+#include "gs_frame_scene.h"
+
+namespace {
+
+using console::gs::Gs;
+using console::gs::Quadword;
+
+// sendGif stops after each packet's last tag, so a run of packets is sent in turns.
+void sendAll(Gs& gs, std::span<const Quadword> packets) {
+    while (!packets.empty()) {
+        packets = packets.subspan(gs.sendGif(packets));
+    }
+}
+
+void frame(benchmark::State& state, std::vector<Quadword> (*build)(gsbench::FrameSize)) {
+    const gsbench::FrameSize size{static_cast<int>(state.range(0)),
+                                  static_cast<int>(state.range(1))};
+    Gs gs;
+    sendAll(gs, gsbench::setupPackets(size));
+    const std::vector<Quadword> packets = build(size);
+    for (auto _ : state) {
+        sendAll(gs, packets);
+        benchmark::DoNotOptimize(gs.memory().data());
+    }
+    state.SetLabel(std::to_string(size.width) + "x" + std::to_string(size.height));
+}
+
+void BM_GsFrame(benchmark::State& state) {
+    frame(state, gsbench::framePackets);
+}
+void BM_GsClear(benchmark::State& state) {
+    frame(state, gsbench::clearPackets);
+}
+void BM_GsModels(benchmark::State& state) {
+    frame(state, [](gsbench::FrameSize s) {
+        auto out = gsbench::clearPackets(s);
+        auto models = gsbench::modelPackets(s);
+        out.insert(out.end(), models.begin(), models.end());
+        return out;
+    });
+}
+void BM_GsFont(benchmark::State& state) {
+    frame(state, gsbench::fontPackets);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GsFrame)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GsClear)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GsModels)->Args({640, 480})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GsFont)->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,95 @@
+// What the rasterizer hands to the pixel loops for one primitive: the rows to draw, the
+// exact left and right edge of each row, and every attribute as a plane stepped in fixed
+// point from row to row and pixel to pixel. Triangles, sprites, lines and points all become
+// such a plan.
+#pragma once
+
+#include <cstdint>
+
+namespace console::gs {
+
+// floor(n / d) and ceil(n / d) for d > 0.
+inline int64_t floorDiv(int64_t n, int64_t d) {
+    const int64_t q = n / d;
+    return (n % d != 0 && n < 0) ? q - 1 : q;
+}
+inline int64_t ceilDiv(int64_t n, int64_t d) {
+    return -floorDiv(-n, d);
+}
+
+// First pixel (row or column) at or after a 12.4 position: ceil(p / 16).
+inline int64_t firstPixel(int64_t p) {
+    return ceilDiv(p, 16);
+}
+
+// Walks the exact ceiling of an edge's x, row by row. For the edge from (x0, y0) to (x1, y1)
+// (12.4, y0 < y1) the x at pixel row y is x0 + (16y - y0) * dx / dy sixteenths; its ceiling
+// in pixels is kept as a quotient and remainder, so shared edges of neighbouring triangles
+// give the same pixel and nothing is lost to rounding.
+class EdgeWalker {
+  public:
+    EdgeWalker() = default;
+    EdgeWalker(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t row) {
+        const int64_t dx = x1 - x0;
+        const int64_t dy = y1 - y0;
+        den_ = 16 * dy;
+        const int64_t num = int64_t{x0} * dy + (16 * row - y0) * dx;
+        x_ = ceilDiv(num, den_);
+        rem_ = x_ * den_ - num;  // in [0, den)
+        const int64_t step = 16 * dx;
+        stepX_ = floorDiv(step, den_);
+        stepRem_ = step - stepX_ * den_;  // in [0, den)
+    }
+    // A vertical edge at pixel column x.
+    static EdgeWalker vertical(int64_t x) {
+        EdgeWalker e;
+        e.x_ = x;
+        return e;
+    }
+    int64_t x() const { return x_; }
+    void next() {
+        x_ += stepX_;
+        rem_ -= stepRem_;
+        if (rem_ < 0) {
+            ++x_;
+            rem_ += den_;
+        }
+    }
+
+  private:
+    int64_t den_ = 1;
+    int64_t x_ = 0;
+    int64_t rem_ = 0;
+    int64_t stepX_ = 0;
+    int64_t stepRem_ = 0;
+};
+
+// An attribute in fixed point (16 fraction bits): its value at pixel column 0 of the current
+// row and its steps. Unsigned arithmetic wraps instead of overflowing on the absurd gradients
+// of slivers; for real primitives the values stay in range.
+struct RowStepper {
+    uint64_t row = 0, dx = 0, dy = 0;
+    uint64_t at(int64_t x) const { return row + dx * static_cast<uint64_t>(x); }
+    void next() { row += dy; }
+};
+
+// The same in floating point, for S, T and Q.
+struct FloatStepper {
+    double row = 0, dx = 0, dy = 0;
+    float at(int64_t x) const { return static_cast<float>(row + dx * static_cast<double>(x)); }
+    void next() { row += dy; }
+};
+
+struct RowPlan {
+    int64_t rowBegin = 0, rowEnd = 0;  // rows drawn, already inside the scissor
+    int64_t clipX0 = 0, clipX1 = 0;    // scissor columns, half open
+    // The left or right side is the long edge for all rows; the other side is the upper edge
+    // until switchRow, the lower edge from it on.
+    bool longIsLeft = true;
+    EdgeWalker longEdge, upperEdge, lowerEdge;
+    int64_t switchRow = INT64_MAX;
+    RowStepper r, g, b, a, z, u, v, fog;
+    FloatStepper s, t, q;
+};
+
+}  // namespace console::gs
