@@ -38,6 +38,9 @@ bool SdlAudioSink::ready() {
         } else {
             state_ = State::unavailable;
         }
+        // A host without any output device stays silent rather than trying to open one.
+        if (state_ == State::ready && SDL_GetNumAudioDevices(0) == 0)
+            state_ = State::unavailable;
     }
     return state_ == State::ready;
 }
