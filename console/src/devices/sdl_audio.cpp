@@ -26,23 +26,18 @@ SdlAudioSink::~SdlAudioSink() {
         SDL_AudioQuit();
 }
 
-// SDL's audio part is started on its own (SDL_AudioInit, not SDL_InitSubSystem) so that it
-// does not race the window thread's SDL_Init over the subsystems both would share.
-bool SdlAudioSink::ready() {
-    if (state_ == State::untried) {
-        if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_GetCurrentAudioDriver() != nullptr) {
-            state_ = State::ready;
-        } else if (SDL_AudioInit(nullptr) == 0) {
-            ownsAudio_ = true;
-            state_ = State::ready;
-        } else {
-            state_ = State::unavailable;
-        }
-        // A host without any output device stays silent rather than trying to open one.
-        if (state_ == State::ready && SDL_GetNumAudioDevices(0) == 0)
-            state_ = State::unavailable;
+// SDL's audio part is started on its own (SDL_AudioInit, not SDL_InitSubSystem), which leaves
+// the subsystems the window shares with it (events) to the window.
+SdlAudioSink::SdlAudioSink() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) || SDL_GetCurrentAudioDriver() != nullptr) {
+        state_ = State::ready;
+    } else if (SDL_AudioInit(nullptr) == 0) {
+        ownsAudio_ = true;
+        state_ = State::ready;
     }
-    return state_ == State::ready;
+    // A host without any output device stays silent rather than trying to open one.
+    if (state_ == State::ready && SDL_GetNumAudioDevices(0) == 0)
+        state_ = State::unavailable;
 }
 
 SDL_AudioDeviceID SdlAudioSink::outputFor(int device, const DspFormat& format) {
@@ -65,7 +60,7 @@ SDL_AudioDeviceID SdlAudioSink::outputFor(int device, const DspFormat& format) {
 }
 
 void SdlAudioSink::play(int device, const DspFormat& format, std::span<const uint8_t> bytes) {
-    if (!ready())
+    if (state_ != State::ready)
         return;
     const SDL_AudioDeviceID id = outputFor(device, format);
     if (id == 0)

@@ -13,7 +13,10 @@ namespace console::devices {
 
 class SdlAudioSink final : public SoundSink {
   public:
-    SdlAudioSink() = default;
+    // Starts SDL's audio part at once: the sound card makes its sinks when the game first
+    // opens a sound device, before the window thread starts SDL's video, so the two never
+    // start SDL parts at the same time.
+    SdlAudioSink();
     ~SdlAudioSink() override;
     SdlAudioSink(const SdlAudioSink&) = delete;
     SdlAudioSink& operator=(const SdlAudioSink&) = delete;
@@ -27,11 +30,10 @@ class SdlAudioSink final : public SoundSink {
         DspFormat format;
     };
 
-    bool ready();
     SDL_AudioDeviceID outputFor(int device, const DspFormat& format);
 
-    enum class State { untried, ready, unavailable };
-    State state_ = State::untried;
+    enum class State { ready, unavailable };
+    State state_ = State::unavailable;
     bool ownsAudio_ = false;
     std::map<int, Output> outputs_;
 };
