@@ -163,7 +163,9 @@ void SoundCard::startOnce() {
     if (audioOutputWanted())
         sinks_.push_back(std::make_unique<SdlAudioSink>());
     drainer_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    // At exit (also the window's quick exit) what the devices still hold goes to the capture.
     std::atexit([] { soundCard().shutdown(); });
+    std::at_quick_exit([] { soundCard().shutdown(); });
 }
 
 void SoundCard::run(std::stop_token stop) {
