@@ -19,16 +19,15 @@ static int fd = -1;
 static int fd1 = -1;
 
 /* Size of the "fmt " record the header fields are read from, and of a chunk's tag + size. */
-#define FMT_RECORD_SIZE 24
+#define FMT_RECORD_SIZE ((int)sizeof(FMTCHUNK))
 #define CHUNK_HEAD_SIZE 8
+
+/* The "fmt " chunk as it lies in the file: no padding between its fields. */
+static_assert(sizeof(FMTCHUNK) == 24, "FMTCHUNK must match the file layout");
 
 static int get_le32(const unsigned char* p) {
     return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
                  (uint32_t)p[3] << 24);
-}
-
-static int get_le16(const unsigned char* p) {
-    return (int16_t)(p[0] | p[1] << 8);
 }
 
 /* A tag counts only where the record it heads lies wholly inside the header bytes, so the
@@ -40,6 +39,7 @@ static int tag_at(const unsigned char* head, int n, const char* tag, int record)
 int parse_head(const unsigned char* head, int* freq, int* bitno, int* kind, int* pcmsz,
                int* pcmstart) {
     const unsigned char* fmt = NULL;
+    FMTCHUNK record;
     int n;
     /* Both marks are required: a file with only one of them is not taken for a WAV file. */
     if (memcmp(head, "RIFF", 4) != 0 || memcmp(head + 8, "WAVE", 4) != 0)
@@ -62,9 +62,12 @@ int parse_head(const unsigned char* head, int* freq, int* bitno, int* kind, int*
     /* Without a format the devices could not be set up: refused like a missing mark. */
     if (fmt == NULL)
         return -1;
-    *freq = get_le32(fmt + 12);
-    *bitno = get_le16(fmt + 22);
-    *kind = get_le16(fmt + 10);
+    /* The record is copied out of the byte buffer, which has no alignment to offer; the
+       file's little-endian numbers are the host's own. */
+    memcpy(&record, fmt, sizeof record);
+    *freq = record.samplesPerSec;
+    *bitno = record.bitesPerSample;
+    *kind = record.channel;
     return 0;
 }
 
