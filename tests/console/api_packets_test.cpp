@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,31 @@ TEST(Environments, TextureAndAlphaValues) {
     EXPECT_EQ(alpha.texaaddr, uint64_t{PS2_GS_TEXA});
     EXPECT_EQ(std::bit_cast<uint64_t>(alpha.fba1), 0u);
     EXPECT_EQ(alpha.fba1addr, uint64_t{PS2_GS_FBA_1});
+}
+
+}  // namespace
+
+namespace {
+
+// Random tags over data of exactly the announced size: every packet is sent or refused, and
+// nothing past it is read (the sanitizer build checks the reads).
+TEST(PutDrawenv, FuzzedTags) {
+    std::mt19937_64 random(7781);
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 3000; ++round) {
+        ps2_giftag tag;
+        const uint64_t words[2] = {random(), random()};
+        std::memcpy(&tag, words, sizeof tag);
+        if (round % 4 != 0)
+            tag.NLOOP &= 63;  // mostly small packets, now and then huge ones
+        const size_t quadwords = 1 + console::api::gifDataQuadwords(tag);
+        auto packet = std::make_unique<console::gs::Quadword[]>(quadwords);
+        std::memset(packet.get(), 0, quadwords * sizeof(console::gs::Quadword));
+        std::memcpy(packet.get(), &tag, sizeof tag);
+        const int result = ps2_gs_put_drawenv(reinterpret_cast<ps2_giftag*>(packet.get()));
+        ASSERT_EQ(result, tag.EOP ? 0 : -1) << "round " << round;
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,46 @@ TEST(Letterbox, FitsTheAspectWithBars) {
         EXPECT_EQ(r.w, c.expected.w) << c.outW << "x" << c.outH;
         EXPECT_EQ(r.h, c.expected.h) << c.outW << "x" << c.outH;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Random values for every setting: each is read or refused with a message, and what is read
+// stays within its range.
+TEST(Settings, FuzzedValues) {
+    std::mt19937 random(99);
+    const std::string alphabet = "0123456789%d,.-+xw/ \tpngheadlsuntr";
+    const char* names[] = {"BLOCKBREAK_FRONTEND",     "BLOCKBREAK_VSYNC",
+                           "BLOCKBREAK_WINDOW_SCALE", "BLOCKBREAK_FULLSCREEN",
+                           "BLOCKBREAK_CAPTURE",      "BLOCKBREAK_CAPTURE_FRAME",
+                           "BLOCKBREAK_EXIT_FRAME"};
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 2000; ++round) {
+        std::map<std::string, std::string> values;
+        for (const char* name : names) {
+            std::string value;
+            const size_t length = random() % 24;
+            for (size_t i = 0; i < length; ++i)
+                value += alphabet[random() % alphabet.size()];
+            values[name] = value;
+        }
+        const auto s = settingsOf(values);
+        EXPECT_GE(s.windowScale, 0.25);
+        EXPECT_LE(s.windowScale, 8.0);
+        if (s.capture.path.find('%') != std::string::npos) {
+            EXPECT_TRUE(s.capture.numbered()) << s.capture.path;
+            console::host::FrameCapture capture(s.capture);
+            EXPECT_LT(capture.fileFor(123456).size(), s.capture.path.size() + 100);
+        }
+        for (uint64_t frame : s.capture.frames)
+            EXPECT_GT(frame, 0u);
+        if (s.exitFrame) {
+            EXPECT_GT(*s.exitFrame, 0u);
+        }
+    }
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
