@@ -201,21 +201,28 @@ TEST_F(DspDevice, OtherPathsAndDescriptorsReachTheHost) {
 TEST_F(DspDevice, NonBlockingDeviceTakesWhatFitsAndDropsTheRest) {
     const int fd = openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
     set(fd, AFMT_S16_LE, 1, 22050);
+    EXPECT_EQ(fcntl(fd, F_GETPIPE_SZ), static_cast<int>(console::devices::kDefaultDspBuffer));
     const auto bytes = pattern(200000);
     const ssize_t taken = write(fd, bytes.data(), bytes.size());
-    EXPECT_EQ(taken, static_cast<ssize_t>(console::devices::kDefaultDspBuffer));
+    EXPECT_EQ(taken, fcntl(fd, F_GETPIPE_SZ));
     const auto sounds = played();
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds[0].format, (DspFormat{AFMT_S16_LE, 1, 22050}));
-    EXPECT_TRUE(std::equal(sounds[0].bytes.begin(), sounds[0].bytes.end(), bytes.begin()));
     EXPECT_EQ(sounds[0].bytes.size(), static_cast<std::size_t>(taken));
+    EXPECT_TRUE(std::equal(sounds[0].bytes.begin(), sounds[0].bytes.end(), bytes.begin()));
+
+    // A smaller driver buffer keeps less.
+    setenv("BLOCKBREAK_DSP_BUFFER", "16384", 1);
+    const int small = openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
+    unsetenv("BLOCKBREAK_DSP_BUFFER");
+    EXPECT_EQ(write(small, bytes.data(), bytes.size()), 16384);
 }
 
 TEST_F(DspDevice, BlockingDeviceWaitsUntilEverythingIsTaken) {
     const int fd = openDsp("/dev/dsp1", O_WRONLY);
     // A fast format keeps the wait short: a buffer plus 9600 bytes is 50 ms past the buffer.
     set(fd, AFMT_S16_LE, 2, 48000);
-    const auto bytes = pattern(console::devices::kDefaultDspBuffer + 9600);
+    const auto bytes = pattern(static_cast<std::size_t>(fcntl(fd, F_GETPIPE_SZ)) + 9600);
     EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     const auto sounds = played();
     ASSERT_EQ(sounds.size(), 1u);  // one unbroken sound, in order
