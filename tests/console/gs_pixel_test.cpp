@@ -3,6 +3,8 @@
 // FBMSK, 16-bit frames, texture functions, colour tables, bilinear and perspective sampling.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "gs_packet.h"
 
 namespace {
@@ -353,6 +355,65 @@ TEST(Texture, StqCoordinatesArePerspectiveCorrect) {
         }
     }
     EXPECT_GT(drawn, 300);
+}
+
+// The common state has its own faster loops (SSE2 for a 32-bit texture with modulate). A blend
+// that gives back the source unchanged, (Cs - 0) * 1.0 + 0, sends the same drawing through the
+// general loop: both must produce the same bits, for every filter and coordinate kind.
+TEST(Texture, FastLoopsMatchTheGeneralOne) {
+    std::vector<uint32_t> texels(16 * 16);
+    std::mt19937 rng(3);
+    for (auto& t : texels) {
+        t = rng();
+    }
+    struct Variant {
+        uint64_t prim;
+        uint64_t tex1;
+        uint32_t tfx;
+    } variants[] = {
+        {kTri | kIIP | kTME, 0x60, 0},        {kTri | kIIP | kTME | kFST, 0x60, 0},
+        {kTri | kTME | kFST, 0x00, 0},        {kTri | kIIP | kTME, 0x00, 0},
+        {kTri | kIIP | kTME | kFST, 0x60, 1}, {kTri | kIIP, 0x00, 0},
+    };
+    for (const Variant& variant : variants) {
+        std::vector<uint32_t> frames[2];
+        for (int general = 0; general < 2; ++general) {
+            Gs gs;
+            setupDraw(gs);
+            upload(gs, kTexBlock, 1, PS2_GS_PSMCT32, 0, 0, 16, 16, wordsToBytes(texels));
+            AdPacket()
+                .set(PS2_GS_TEX0_1, tex0(PS2_GS_PSMCT32, 4, 4, 1, variant.tfx))
+                .set(PS2_GS_TEX1_1, variant.tex1)
+                .set(PS2_GS_TEST_1, test1(0, 0, 0, 0, 3))
+                .set(PS2_GS_ALPHA_1, 0x2 << 2 | 0x2 << 4 | 0x2 << 6 | uint64_t{0x80} << 32)
+                .send(gs);
+            std::mt19937 geometry(5);
+            std::vector<Vtx> strip;
+            for (int i = 0; i < 12; ++i) {
+                const float q = 0.5f + static_cast<float>(geometry() % 100) / 50.0f;
+                strip.push_back({.x = 3.0 + 5 * i + (geometry() % 16) / 16.0,
+                                 .y = (i % 2 ? 40.0 : 2.0) + (geometry() % 16) / 16.0,
+                                 .z = 1000 + static_cast<uint32_t>(geometry() % 5000),
+                                 .rgba = static_cast<uint32_t>(geometry()),
+                                 .u = (geometry() % 512) / 16.0,
+                                 .v = (geometry() % 512) / 16.0,
+                                 .s = static_cast<float>(geometry() % 100) / 40.0f * q,
+                                 .t = static_cast<float>(geometry() % 100) / 40.0f * q,
+                                 .q = q});
+            }
+            const uint64_t prim =
+                (variant.prim & ~uint64_t{7}) | PS2_GS_PRIM_TRISTRIP | (general ? kABE : 0);
+            draw(gs, prim, strip);
+            auto mem = gs.memory();
+            frames[general].assign(mem.begin(), mem.begin() + 64 * 64);
+            frames[general].insert(frames[general].end(), mem.begin() + zb(0, 0),
+                                   mem.begin() + zb(0, 64));
+        }
+        EXPECT_EQ(frames[0], frames[1]) << "PRIM " << std::hex << variant.prim;
+        EXPECT_GT(std::count_if(frames[0].begin(), frames[0].begin() + 4096,
+                                [](uint32_t w) { return w != 0; }),
+                  800);
+    }
 }
 
 TEST(Shading, GouraudInterpolatesAndFlatTakesTheLastVertex) {

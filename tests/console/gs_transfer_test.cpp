@@ -113,3 +113,26 @@ TEST(Transfer, ImageDataBeyondTheRectangleIsDropped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Picture, ConvertsTheShownBufferToHostPixels) {
+    Gs gs;
+    auto mem = gs.memory();
+    // 32-bit buffer at page 2, 64 wide: the stored alpha is not shown.
+    mem[2 * 2048 + 64 + 1] = 0x12345678u;
+    auto picture = gs.readPicture({true, 2, 1, PS2_GS_PSMCT32, 3, 2});
+    ASSERT_EQ(picture.pixels.size(), 6u);
+    EXPECT_EQ(picture.pixels[3 + 1], 0xFF345678u);
+    EXPECT_EQ(picture.pixels[0], 0xFF000000u);
+    // 16-bit buffer: pixel 1 is the high half of the first word; channels read as value << 3.
+    mem[4 * 2048] = uint32_t{0x7C1F} << 16;  // blue 31, red 31
+    picture = gs.readPicture({true, 4, 1, PS2_GS_PSMCT16S, 2, 1});
+    EXPECT_EQ(picture.pixels[1], 0xFFF800F8u);
+    // Sizes beyond what the display circuit can show are clipped, never negative.
+    picture = gs.readPicture({true, 0, 1, PS2_GS_PSMCT32, -5, 99999});
+    EXPECT_EQ(picture.width, 0);
+    EXPECT_EQ(picture.height, 2048);
+}
+
+}  // namespace
