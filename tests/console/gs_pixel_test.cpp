@@ -416,6 +416,50 @@ TEST(Texture, FastLoopsMatchTheGeneralOne) {
     }
 }
 
+// Plain untextured sprites (the clear) are filled row by row; with a neutral blend the same
+// sprite goes through the general loop. Both must leave the same bits in every frame and
+// depth format, with masks, odd edges on 16-bit pixels and depth writes on or off.
+TEST(FrameFormats, FilledSpritesMatchTheGeneralLoop) {
+    struct Case {
+        uint32_t psm, zcode;
+        uint32_t fbmsk;
+        bool zmsk, fba;
+    } cases[] = {
+        {PS2_GS_PSMCT32, 1, 0, false, false},
+        {PS2_GS_PSMCT32, 0, 0x00FF00F0u, false, true},
+        {PS2_GS_PSMCT24, 1, 0, false, false},
+        {PS2_GS_PSMCT16, 2, 0, false, true},
+        {PS2_GS_PSMCT16S, 10, 0x80F800F8u, false, false},
+        {PS2_GS_PSMCT16, 2, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> results[2];
+        for (int general = 0; general < 2; ++general) {
+            Gs gs;
+            setupDraw(gs, c.psm, c.zcode);
+            auto mem = gs.memory();
+            for (std::size_t i = 0; i < 64 * 64; ++i) {
+                mem[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+                mem[zb(0, 0) + i] = 0x7F4A7C15u * static_cast<uint32_t>(i + 1);
+            }
+            AdPacket()
+                .set(PS2_GS_FRAME_1,
+                     uint64_t{1} << 16 | uint64_t{c.psm} << 24 | uint64_t{c.fbmsk} << 32)
+                .set(PS2_GS_ZBUF_1, 16 | uint64_t{c.zcode} << 24 | uint64_t{c.zmsk} << 32)
+                .set(PS2_GS_FBA_1, c.fba)
+                .set(PS2_GS_ALPHA_1, 0x2 << 2 | 0x2 << 4 | 0x2 << 6 | uint64_t{0x80} << 32)
+                .send(gs);
+            draw(gs, kSprite | (general ? kABE : 0),
+                 {{.x = 3, .y = 2, .z = 0x123456, .rgba = 0x11C08844u},
+                  {.x = 40.5, .y = 9, .z = 0x654321, .rgba = 0x21C08844u}});
+            results[general].assign(mem.begin(), mem.begin() + 64 * 64);
+            results[general].insert(results[general].end(), mem.begin() + zb(0, 0),
+                                    mem.begin() + zb(0, 64));
+        }
+        EXPECT_EQ(results[0], results[1]) << "psm " << c.psm << " zcode " << c.zcode;
+    }
+}
+
 TEST(Shading, GouraudInterpolatesAndFlatTakesTheLastVertex) {
     Gs gs;
     setupDraw(gs);

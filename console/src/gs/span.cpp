@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-#include "gs/simd.h"
+#include "gs/span_common.h"
+#include "gs/span_sse2.h"
 #include "gs/texture.h"
 
 namespace console::gs {
@@ -18,15 +19,6 @@ constexpr uint32_t zLimit(uint32_t zpsm) {
 constexpr uint32_t mask16(uint32_t m) {
     return ((m >> 3) & 0x1Fu) | ((m >> 11) & 0x1Fu) << 5 | ((m >> 19) & 0x1Fu) << 10 |
            ((m >> 31) & 1u) << 15;
-}
-
-// Float to 16.16 fixed point without undefined behaviour for huge values or NaN (which
-// becomes the lower limit): clamped first, branch-free.
-inline int32_t fixedFrom(float f) {
-    constexpr float kLimit = 1.0e9f;
-    f = f > -kLimit ? f : -kLimit;
-    f = f < kLimit ? f : kLimit;
-    return static_cast<int32_t>(f);
 }
 
 inline bool alphaPasses(int atst, uint32_t a, uint32_t ref) {
@@ -50,42 +42,8 @@ inline bool alphaPasses(int atst, uint32_t a, uint32_t ref) {
     }
 }
 
-// Attribute values at a pixel and their steps to the next pixel (see RowStepper).
-struct SpanAttrs {
-    uint32_t r = 0, g = 0, b = 0, a = 0;
-    uint64_t z = 0;
-    uint32_t u = 0, v = 0;
-    float s = 0, t = 0, q = 0;
-    uint32_t fog = 0;
-};
-
 inline int blendInput(int sel, int src, int dst) {
     return sel == 0 ? src : (sel == 1 ? dst : 0);
-}
-
-inline void advance(SpanAttrs& a, const SpanAttrs& d, bool colour, bool z, bool uv, bool stq,
-                    bool fog) {
-    if (colour) {
-        a.r += d.r;
-        a.g += d.g;
-        a.b += d.b;
-        a.a += d.a;
-    }
-    if (z) {
-        a.z += d.z;
-    }
-    if (uv) {
-        a.u += d.u;
-        a.v += d.v;
-    }
-    if (stq) {
-        a.s += d.s;
-        a.t += d.t;
-        a.q += d.q;
-    }
-    if (fog) {
-        a.fog += d.fog;
-    }
 }
 
 inline int channel(uint32_t fixed) {
@@ -106,8 +64,7 @@ inline int depthKind(uint32_t zpsm) {
 // kSimple: the common state of the game's scene, a 32-bit frame buffer without FBMSK and a
 // 24-bit depth buffer (or none), no fog, alpha test, destination alpha test or blending. The
 // flags below then become compile-time constants and their code disappears.
-// kVector: kSimple with a 32-bit texture and modulate, done with SSE2.
-template <int kTex, bool kPersp, bool kGouraud, bool kCt32, bool kSimple, bool kVector = false>
+template <int kTex, bool kPersp, bool kGouraud, bool kCt32, bool kSimple>
 void drawRows(const SpanContext& c, RowPlan& plan) {
     const DrawState& st = *c.st;
     uint32_t* const mem = c.mem;
@@ -148,24 +105,7 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
 
     constexpr bool kUv = kTex != 0 && !kPersp;
     constexpr bool kStq = kTex != 0 && kPersp;
-    SpanAttrs d;
-    d.r = static_cast<uint32_t>(plan.r.dx);
-    d.g = static_cast<uint32_t>(plan.g.dx);
-    d.b = static_cast<uint32_t>(plan.b.dx);
-    d.a = static_cast<uint32_t>(plan.a.dx);
-    d.z = plan.z.dx;
-    d.u = static_cast<uint32_t>(plan.u.dx);
-    d.v = static_cast<uint32_t>(plan.v.dx);
-    d.s = static_cast<float>(plan.s.dx);
-    d.t = static_cast<float>(plan.t.dx);
-    d.q = static_cast<float>(plan.q.dx);
-    d.fog = static_cast<uint32_t>(plan.fog.dx);
-
-#if BLOCKBREAK_GS_SSE2
-    const __m128i flatColour =
-        _mm_set_epi16(0, 0, 0, 0, static_cast<short>(flatA), static_cast<short>(flatB),
-                      static_cast<short>(flatG), static_cast<short>(flatR));
-#endif
+    const SpanAttrs d = pixelSteps(plan);
 
     auto fetch = [&](uint32_t u, uint32_t v) -> uint32_t {
         if constexpr (kCt32) {
@@ -175,333 +115,243 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
         }
     };
 
-    EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
-    for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row) {
-        if (row == plan.switchRow && row != plan.rowBegin) {
-            edge = plan.lowerEdge;
-        }
-        const int64_t left = std::max(plan.longIsLeft ? plan.longEdge.x() : edge.x(), plan.clipX0);
-        const int64_t right = std::min(plan.longIsLeft ? edge.x() : plan.longEdge.x(), plan.clipX1);
-        plan.longEdge.next();
-        edge.next();
-        SpanAttrs a;
-        if (left < right) {
-            if constexpr (kGouraud) {
-                a.r = static_cast<uint32_t>(plan.r.at(left));
-                a.g = static_cast<uint32_t>(plan.g.at(left));
-                a.b = static_cast<uint32_t>(plan.b.at(left));
-                a.a = static_cast<uint32_t>(plan.a.at(left));
-            }
-            if (zte) {
-                a.z = plan.z.at(left);
-            }
-            if constexpr (kUv) {
-                a.u = static_cast<uint32_t>(plan.u.at(left));
-                a.v = static_cast<uint32_t>(plan.v.at(left));
-            }
-            if constexpr (kStq) {
-                a.s = plan.s.at(left);
-                a.t = plan.t.at(left);
-                a.q = plan.q.at(left);
-            }
-            if (fogging) {
-                a.fog = static_cast<uint32_t>(plan.fog.at(left));
-            }
-        }
-        if constexpr (kGouraud) {
-            plan.r.next();
-            plan.g.next();
-            plan.b.next();
-            plan.a.next();
-        }
-        if (zte) {
-            plan.z.next();
-        }
-        if constexpr (kUv) {
-            plan.u.next();
-            plan.v.next();
-        }
-        if constexpr (kStq) {
-            plan.s.next();
-            plan.t.next();
-            plan.q.next();
-        }
-        if (fogging) {
-            plan.fog.next();
-        }
-        const uint32_t uy = static_cast<uint32_t>(row);
-        const uint32_t zRow = static_cast<uint32_t>(pixelIndex(zbuf, zKind == 2 ? 16 : 32, 0, uy));
-        const uint32_t fRow = static_cast<uint32_t>(pixelIndex(frame, frame16 ? 16 : 32, 0, uy));
+    walkRows<kGouraud, kUv, kStq>(
+        plan, zte, fogging, [&](int64_t row, int64_t left, int64_t right, SpanAttrs a) {
+            const uint32_t uy = static_cast<uint32_t>(row);
+            const uint32_t zRow =
+                static_cast<uint32_t>(pixelIndex(zbuf, zKind == 2 ? 16 : 32, 0, uy));
+            const uint32_t fRow =
+                static_cast<uint32_t>(pixelIndex(frame, frame16 ? 16 : 32, 0, uy));
 
-        for (int64_t x = left; x < right; ++x, advance(a, d, kGouraud, zte, kUv, kStq, fogging)) {
-            const uint32_t ux = static_cast<uint32_t>(x);
+            for (int64_t x = left; x < right;
+                 ++x, advance(a, d, kGouraud, zte, kUv, kStq, fogging)) {
+                const uint32_t ux = static_cast<uint32_t>(x);
 
-            // Depth test first: it is the cheapest way to throw a pixel away.
-            uint32_t z = 0;
-            uint32_t zIndex = 0;
-            if (zte) {
-                const int64_t zi = static_cast<int64_t>(a.z) >> 16;
-                z = zi < 0 ? 0u : (zi > int64_t{zmax} ? zmax : static_cast<uint32_t>(zi));
-                uint32_t old;
-                if (zKind == 2) {
-                    zIndex = (zRow + ux) & kHalfMask;
-                    old = (mem[zIndex >> 1] >> ((zIndex & 1) * 16)) & 0xFFFFu;
-                } else {
-                    zIndex = (zRow + ux) & kWordMask;
-                    old = zKind == 1 ? (mem[zIndex] & 0xFFFFFFu) : mem[zIndex];
-                }
-                if (ztst == 0 || (ztst == 2 && z < old) || (ztst == 3 && z <= old)) {
-                    continue;
-                }
-            }
-
-#if BLOCKBREAK_GS_SSE2
-            if constexpr (kVector) {
-                const __m128i vertex =
-                    kGouraud
-                        ? simd::colour(_mm_set_epi32(static_cast<int>(a.a), static_cast<int>(a.b),
-                                                     static_cast<int>(a.g), static_cast<int>(a.r)))
-                        : flatColour;
-                int32_t tu, tv;
-                if constexpr (kPersp) {
-                    const float rq = 1.0f / a.q;
-                    tu = fixedFrom(a.s * rq * scaleU);
-                    tv = fixedFrom(a.t * rq * scaleV);
-                } else {
-                    tu = static_cast<int32_t>(a.u);
-                    tv = static_cast<int32_t>(a.v);
-                }
-                __m128i texColour;
-                if constexpr (kTex == 1) {
-                    texColour =
-                        simd::unpack(fetch(static_cast<uint32_t>(tex.wrapU.apply(tu >> 16)),
-                                           static_cast<uint32_t>(tex.wrapV.apply(tv >> 16))));
-                } else {
-                    tu -= 0x8000;
-                    tv -= 0x8000;
-                    const int32_t iu = tu >> 16, iv = tv >> 16;
-                    const uint32_t u0 = static_cast<uint32_t>(tex.wrapU.apply(iu));
-                    const uint32_t u1 = static_cast<uint32_t>(tex.wrapU.apply(iu + 1));
-                    const uint32_t v0 = static_cast<uint32_t>(tex.wrapV.apply(iv));
-                    const uint32_t v1 = static_cast<uint32_t>(tex.wrapV.apply(iv + 1));
-                    texColour =
-                        simd::bilinear(fetch(u0, v0), fetch(u1, v0), fetch(u0, v1), fetch(u1, v1),
-                                       (static_cast<uint32_t>(tu) >> 8) & 0xFF,
-                                       (static_cast<uint32_t>(tv) >> 8) & 0xFF);
-                }
-                const uint32_t value =
-                    simd::modulate(texColour, vertex, tex.tcc) | (fba ? 0x80000000u : 0u);
-                mem[(fRow + ux) & kWordMask] = value;
-                if (zWriteEnabled) {
-                    mem[zIndex] = (mem[zIndex] & 0xFF000000u) | z;
-                }
-                continue;
-            }
-#endif
-            int r, g, b, al;
-            if constexpr (kGouraud) {
-                r = channel(a.r);
-                g = channel(a.g);
-                b = channel(a.b);
-                al = channel(a.a);
-            } else {
-                r = flatR;
-                g = flatG;
-                b = flatB;
-                al = flatA;
-            }
-
-            if constexpr (kTex != 0) {
-                int32_t tu, tv;
-                if constexpr (kPersp) {
-                    const float rq = 1.0f / a.q;
-                    tu = fixedFrom(a.s * rq * scaleU);
-                    tv = fixedFrom(a.t * rq * scaleV);
-                } else {
-                    tu = static_cast<int32_t>(a.u);
-                    tv = static_cast<int32_t>(a.v);
-                }
-                uint32_t tc;
-                if constexpr (kTex == 1) {
-                    tc = fetch(static_cast<uint32_t>(tex.wrapU.apply(tu >> 16)),
-                               static_cast<uint32_t>(tex.wrapV.apply(tv >> 16)));
-                } else {
-                    // Half a texel back puts the four taps' centres around the sample point.
-                    tu -= 0x8000;
-                    tv -= 0x8000;
-                    const uint32_t fu = (static_cast<uint32_t>(tu) >> 8) & 0xFF;
-                    const uint32_t fv = (static_cast<uint32_t>(tv) >> 8) & 0xFF;
-                    const int32_t iu = tu >> 16, iv = tv >> 16;
-                    const uint32_t u0 = static_cast<uint32_t>(tex.wrapU.apply(iu));
-                    const uint32_t u1 = static_cast<uint32_t>(tex.wrapU.apply(iu + 1));
-                    const uint32_t v0 = static_cast<uint32_t>(tex.wrapV.apply(iv));
-                    const uint32_t v1 = static_cast<uint32_t>(tex.wrapV.apply(iv + 1));
-                    const uint64_t top =
-                        lerpLanes(spread(fetch(u0, v0)), spread(fetch(u1, v0)), fu);
-                    const uint64_t bottom =
-                        lerpLanes(spread(fetch(u0, v1)), spread(fetch(u1, v1)), fu);
-                    tc = gather(lerpLanes(top, bottom, fv));
-                }
-                const int tr = static_cast<int>(tc & 0xFF), tg = static_cast<int>((tc >> 8) & 0xFF);
-                const int tb = static_cast<int>((tc >> 16) & 0xFF), ta = static_cast<int>(tc >> 24);
-                switch (tex.tfx) {
-                    case 0:  // modulate
-                        r = std::min(255, (tr * r) >> 7);
-                        g = std::min(255, (tg * g) >> 7);
-                        b = std::min(255, (tb * b) >> 7);
-                        if (tex.tcc) {
-                            al = std::min(255, (ta * al) >> 7);
-                        }
-                        break;
-                    case 1:  // decal
-                        r = tr;
-                        g = tg;
-                        b = tb;
-                        if (tex.tcc) {
-                            al = ta;
-                        }
-                        break;
-                    default:  // highlight, highlight2
-                        r = std::min(255, ((tr * r) >> 7) + al);
-                        g = std::min(255, ((tg * g) >> 7) + al);
-                        b = std::min(255, ((tb * b) >> 7) + al);
-                        if (tex.tcc) {
-                            al = tex.tfx == 2 ? std::min(255, ta + al) : ta;
-                        }
-                        break;
-                }
-            }
-
-            if (fogging) {
-                const int f = channel(a.fog);
-                r = (f * r + (255 - f) * fogR) >> 8;
-                g = (f * g + (255 - f) * fogG) >> 8;
-                b = (f * b + (255 - f) * fogB) >> 8;
-            }
-
-            bool writeFrame = true;
-            bool writeZ = zWriteEnabled;
-            uint32_t keep = keepMask;
-            if (ate && !alphaPasses(atst, static_cast<uint32_t>(al), aref)) {
-                switch (afail) {
-                    case 0:  // keep nothing
-                        continue;
-                    case 1:  // frame only
-                        writeZ = false;
-                        break;
-                    case 2:  // depth only
-                        writeFrame = false;
-                        break;
-                    default:  // RGB only
-                        writeZ = false;
-                        keep |= rgbOnlyKeep;
-                        break;
-                }
-            }
-
-            if (writeFrame) {
-                uint32_t* word;
-                uint32_t shift = 0;
-                uint32_t old;
-                if (frame16) {
-                    const uint32_t h = (fRow + ux) & kHalfMask;
-                    word = &mem[h >> 1];
-                    shift = (h & 1) * 16;
-                    old = (*word >> shift) & 0xFFFFu;
-                } else {
-                    word = &mem[(fRow + ux) & kWordMask];
-                    old = *word;
-                }
-                // Destination alpha test: the stored alpha bit must equal DATM.
-                if (date) {
-                    const bool bit = frame16 ? (old & 0x8000u) != 0 : (old & 0x80000000u) != 0;
-                    if (bit != datm) {
+                // Depth test first: it is the cheapest way to throw a pixel away.
+                uint32_t z = 0;
+                uint32_t zIndex = 0;
+                if (zte) {
+                    const int64_t zi = static_cast<int64_t>(a.z) >> 16;
+                    z = zi < 0 ? 0u : (zi > int64_t{zmax} ? zmax : static_cast<uint32_t>(zi));
+                    uint32_t old;
+                    if (zKind == 2) {
+                        zIndex = (zRow + ux) & kHalfMask;
+                        old = (mem[zIndex >> 1] >> ((zIndex & 1) * 16)) & 0xFFFFu;
+                    } else {
+                        zIndex = (zRow + ux) & kWordMask;
+                        old = zKind == 1 ? (mem[zIndex] & 0xFFFFFFu) : mem[zIndex];
+                    }
+                    if (ztst == 0 || (ztst == 2 && z < old) || (ztst == 3 && z <= old)) {
                         continue;
                     }
                 }
-                if (blending && !(pabe && al < 0x80)) {
-                    int dr, dg, db, da;
+
+                int r, g, b, al;
+                if constexpr (kGouraud) {
+                    r = channel(a.r);
+                    g = channel(a.g);
+                    b = channel(a.b);
+                    al = channel(a.a);
+                } else {
+                    r = flatR;
+                    g = flatG;
+                    b = flatB;
+                    al = flatA;
+                }
+
+                if constexpr (kTex != 0) {
+                    int32_t tu, tv;
+                    if constexpr (kPersp) {
+                        const float rq = 1.0f / a.q;
+                        tu = fixedFrom(a.s * rq * scaleU);
+                        tv = fixedFrom(a.t * rq * scaleV);
+                    } else {
+                        tu = static_cast<int32_t>(a.u);
+                        tv = static_cast<int32_t>(a.v);
+                    }
+                    uint32_t tc;
+                    if constexpr (kTex == 1) {
+                        tc = fetch(static_cast<uint32_t>(tex.wrapU.apply(tu >> 16)),
+                                   static_cast<uint32_t>(tex.wrapV.apply(tv >> 16)));
+                    } else {
+                        // Half a texel back puts the four taps' centres around the sample point.
+                        tu -= 0x8000;
+                        tv -= 0x8000;
+                        const uint32_t fu = (static_cast<uint32_t>(tu) >> 8) & 0xFF;
+                        const uint32_t fv = (static_cast<uint32_t>(tv) >> 8) & 0xFF;
+                        const int32_t iu = tu >> 16, iv = tv >> 16;
+                        const uint32_t u0 = static_cast<uint32_t>(tex.wrapU.apply(iu));
+                        const uint32_t u1 = static_cast<uint32_t>(tex.wrapU.apply(iu + 1));
+                        const uint32_t v0 = static_cast<uint32_t>(tex.wrapV.apply(iv));
+                        const uint32_t v1 = static_cast<uint32_t>(tex.wrapV.apply(iv + 1));
+                        const uint64_t top =
+                            lerpLanes(spread(fetch(u0, v0)), spread(fetch(u1, v0)), fu);
+                        const uint64_t bottom =
+                            lerpLanes(spread(fetch(u0, v1)), spread(fetch(u1, v1)), fu);
+                        tc = gather(lerpLanes(top, bottom, fv));
+                    }
+                    const int tr = static_cast<int>(tc & 0xFF),
+                              tg = static_cast<int>((tc >> 8) & 0xFF);
+                    const int tb = static_cast<int>((tc >> 16) & 0xFF),
+                              ta = static_cast<int>(tc >> 24);
+                    switch (tex.tfx) {
+                        case 0:  // modulate
+                            r = std::min(255, (tr * r) >> 7);
+                            g = std::min(255, (tg * g) >> 7);
+                            b = std::min(255, (tb * b) >> 7);
+                            if (tex.tcc) {
+                                al = std::min(255, (ta * al) >> 7);
+                            }
+                            break;
+                        case 1:  // decal
+                            r = tr;
+                            g = tg;
+                            b = tb;
+                            if (tex.tcc) {
+                                al = ta;
+                            }
+                            break;
+                        default:  // highlight, highlight2
+                            r = std::min(255, ((tr * r) >> 7) + al);
+                            g = std::min(255, ((tg * g) >> 7) + al);
+                            b = std::min(255, ((tb * b) >> 7) + al);
+                            if (tex.tcc) {
+                                al = tex.tfx == 2 ? std::min(255, ta + al) : ta;
+                            }
+                            break;
+                    }
+                }
+
+                if (fogging) {
+                    const int f = channel(a.fog);
+                    r = (f * r + (255 - f) * fogR) >> 8;
+                    g = (f * g + (255 - f) * fogG) >> 8;
+                    b = (f * b + (255 - f) * fogB) >> 8;
+                }
+
+                bool writeFrame = true;
+                bool writeZ = zWriteEnabled;
+                uint32_t keep = keepMask;
+                if (ate && !alphaPasses(atst, static_cast<uint32_t>(al), aref)) {
+                    switch (afail) {
+                        case 0:  // keep nothing
+                            continue;
+                        case 1:  // frame only
+                            writeZ = false;
+                            break;
+                        case 2:  // depth only
+                            writeFrame = false;
+                            break;
+                        default:  // RGB only
+                            writeZ = false;
+                            keep |= rgbOnlyKeep;
+                            break;
+                    }
+                }
+
+                if (writeFrame) {
+                    uint32_t* word;
+                    uint32_t shift = 0;
+                    uint32_t old;
                     if (frame16) {
-                        dr = static_cast<int>((old & 0x1F) << 3);
-                        dg = static_cast<int>(((old >> 5) & 0x1F) << 3);
-                        db = static_cast<int>(((old >> 10) & 0x1F) << 3);
-                        da = (old & 0x8000u) ? 0x80 : 0;
+                        const uint32_t h = (fRow + ux) & kHalfMask;
+                        word = &mem[h >> 1];
+                        shift = (h & 1) * 16;
+                        old = (*word >> shift) & 0xFFFFu;
                     } else {
-                        dr = static_cast<int>(old & 0xFF);
-                        dg = static_cast<int>((old >> 8) & 0xFF);
-                        db = static_cast<int>((old >> 16) & 0xFF);
-                        da = frame24 ? 0x80 : static_cast<int>(old >> 24);
+                        word = &mem[(fRow + ux) & kWordMask];
+                        old = *word;
                     }
-                    const int cs = blendC == 0 ? al : (blendC == 1 ? da : blendFix);
-                    r = ((blendInput(blendA, r, dr) - blendInput(blendB, r, dr)) * cs >> 7) +
-                        blendInput(blendD, r, dr);
-                    g = ((blendInput(blendA, g, dg) - blendInput(blendB, g, dg)) * cs >> 7) +
-                        blendInput(blendD, g, dg);
-                    b = ((blendInput(blendA, b, db) - blendInput(blendB, b, db)) * cs >> 7) +
-                        blendInput(blendD, b, db);
-                    if (colclamp) {
-                        r = std::clamp(r, 0, 255);
-                        g = std::clamp(g, 0, 255);
-                        b = std::clamp(b, 0, 255);
+                    // Destination alpha test: the stored alpha bit must equal DATM.
+                    if (date) {
+                        const bool bit = frame16 ? (old & 0x8000u) != 0 : (old & 0x80000000u) != 0;
+                        if (bit != datm) {
+                            continue;
+                        }
+                    }
+                    if (blending && !(pabe && al < 0x80)) {
+                        int dr, dg, db, da;
+                        if (frame16) {
+                            dr = static_cast<int>((old & 0x1F) << 3);
+                            dg = static_cast<int>(((old >> 5) & 0x1F) << 3);
+                            db = static_cast<int>(((old >> 10) & 0x1F) << 3);
+                            da = (old & 0x8000u) ? 0x80 : 0;
+                        } else {
+                            dr = static_cast<int>(old & 0xFF);
+                            dg = static_cast<int>((old >> 8) & 0xFF);
+                            db = static_cast<int>((old >> 16) & 0xFF);
+                            da = frame24 ? 0x80 : static_cast<int>(old >> 24);
+                        }
+                        const int cs = blendC == 0 ? al : (blendC == 1 ? da : blendFix);
+                        r = ((blendInput(blendA, r, dr) - blendInput(blendB, r, dr)) * cs >> 7) +
+                            blendInput(blendD, r, dr);
+                        g = ((blendInput(blendA, g, dg) - blendInput(blendB, g, dg)) * cs >> 7) +
+                            blendInput(blendD, g, dg);
+                        b = ((blendInput(blendA, b, db) - blendInput(blendB, b, db)) * cs >> 7) +
+                            blendInput(blendD, b, db);
+                        if (colclamp) {
+                            r = std::clamp(r, 0, 255);
+                            g = std::clamp(g, 0, 255);
+                            b = std::clamp(b, 0, 255);
+                        } else {
+                            r &= 0xFF;
+                            g &= 0xFF;
+                            b &= 0xFF;
+                        }
+                    }
+                    const uint32_t outA = static_cast<uint32_t>(al) | (fba ? 0x80u : 0u);
+                    if (frame16) {
+                        uint32_t value = static_cast<uint32_t>(r >> 3) |
+                                         static_cast<uint32_t>(g >> 3) << 5 |
+                                         static_cast<uint32_t>(b >> 3) << 10 | (outA >> 7) << 15;
+                        value = (value & ~keep) | (old & keep);
+                        *word = (*word & ~(0xFFFFu << shift)) | value << shift;
                     } else {
-                        r &= 0xFF;
-                        g &= 0xFF;
-                        b &= 0xFF;
+                        const uint32_t value = static_cast<uint32_t>(r) |
+                                               static_cast<uint32_t>(g) << 8 |
+                                               static_cast<uint32_t>(b) << 16 | outA << 24;
+                        *word = (value & ~keep) | (old & keep);
                     }
                 }
-                const uint32_t outA = static_cast<uint32_t>(al) | (fba ? 0x80u : 0u);
-                if (frame16) {
-                    uint32_t value = static_cast<uint32_t>(r >> 3) |
-                                     static_cast<uint32_t>(g >> 3) << 5 |
-                                     static_cast<uint32_t>(b >> 3) << 10 | (outA >> 7) << 15;
-                    value = (value & ~keep) | (old & keep);
-                    *word = (*word & ~(0xFFFFu << shift)) | value << shift;
-                } else {
-                    const uint32_t value = static_cast<uint32_t>(r) |
-                                           static_cast<uint32_t>(g) << 8 |
-                                           static_cast<uint32_t>(b) << 16 | outA << 24;
-                    *word = (value & ~keep) | (old & keep);
-                }
-            }
 
-            if (writeZ) {
-                if (zKind == 2) {
-                    uint32_t& w = mem[zIndex >> 1];
-                    const uint32_t shift = (zIndex & 1) * 16;
-                    w = (w & ~(0xFFFFu << shift)) | z << shift;
-                } else if (zKind == 1) {
-                    mem[zIndex] = (mem[zIndex] & 0xFF000000u) | z;
-                } else {
-                    mem[zIndex] = z;
+                if (writeZ) {
+                    if (zKind == 2) {
+                        uint32_t& w = mem[zIndex >> 1];
+                        const uint32_t shift = (zIndex & 1) * 16;
+                        w = (w & ~(0xFFFFu << shift)) | z << shift;
+                    } else if (zKind == 1) {
+                        mem[zIndex] = (mem[zIndex] & 0xFF000000u) | z;
+                    } else {
+                        mem[zIndex] = z;
+                    }
                 }
             }
-        }
-    }
+        });
 }
 
-bool isSimple(const DrawState& st) {
+}  // namespace
+
+bool isSimpleState(const DrawState& st) {
     return st.framePsm == PS2_GS_PSMCT32 && st.fbmsk == 0 && !st.date && !st.fogging &&
            !st.blending && !st.ate && (!st.zte || st.zpsm == PS2_GS_PSMZ24);
 }
 
-template <int kTex, bool kPersp, bool kCt32, bool kSimple, bool kVector = false>
+namespace {
+
+template <int kTex, bool kPersp, bool kCt32, bool kSimple>
 RowsFunction byShading(bool gouraud) {
-    return gouraud ? drawRows<kTex, kPersp, true, kCt32, kSimple, kVector>
-                   : drawRows<kTex, kPersp, false, kCt32, kSimple, kVector>;
+    return gouraud ? drawRows<kTex, kPersp, true, kCt32, kSimple>
+                   : drawRows<kTex, kPersp, false, kCt32, kSimple>;
 }
 
 template <int kTex, bool kPersp, bool kCt32>
 RowsFunction bySimplicity(const DrawState& st) {
-    if (!isSimple(st)) {
+    if (!isSimpleState(st)) {
         return byShading<kTex, kPersp, kCt32, false>(st.gouraud);
     }
-#if BLOCKBREAK_GS_SSE2
-    if constexpr (kTex != 0 && kCt32) {
-        if (st.tex.tfx == 0) {
-            return byShading<kTex, kPersp, kCt32, true, true>(st.gouraud);
-        }
+    if (const RowsFunction vector = selectVectorRows(st)) {
+        return vector;
     }
-#endif
     return byShading<kTex, kPersp, kCt32, true>(st.gouraud);
 }
 
@@ -527,11 +377,40 @@ void fillWords(uint32_t* mem, uint32_t first, std::size_t count, uint32_t value,
             std::fill_n(p, run, value);
         } else {
             for (std::size_t i = 0; i < run; ++i) {
-                p[i] = (p[i] & keep) | value;
+                p[i] = (p[i] & keep) | (value & ~keep);
             }
         }
         first += static_cast<uint32_t>(run);
         count -= run;
+    }
+}
+
+// The same for 16-bit pixels from half-word index first.
+void fillHalves(uint32_t* mem, uint32_t first, std::size_t count, uint32_t value, uint32_t keep) {
+    auto one = [&](uint32_t h) {
+        h &= kHalfMask;
+        const uint32_t shift = (h & 1) * 16;
+        uint32_t& w = mem[h >> 1];
+        const uint32_t old = (w >> shift) & 0xFFFFu;
+        w = (w & ~(0xFFFFu << shift)) | (((old & keep) | (value & ~keep)) << shift);
+    };
+    if (count > 0 && (first & 1)) {
+        one(first++);
+        --count;
+    }
+    fillWords(mem, first >> 1, count / 2, value | value << 16, keep | keep << 16);
+    if (count & 1) {
+        one(first + static_cast<uint32_t>(count) - 1);
+    }
+}
+
+// Fills count pixels of a row from pixel index first in a buffer of the given storage size.
+void fillPixels(uint32_t* mem, bool halves, uint32_t first, std::size_t count, uint32_t value,
+                uint32_t keep) {
+    if (halves) {
+        fillHalves(mem, first, count, value & 0xFFFFu, keep & 0xFFFFu);
+    } else {
+        fillWords(mem, first, count, value, keep);
     }
 }
 
@@ -569,26 +448,28 @@ RowsFunction selectRows(const DrawState& st) {
 
 bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z) {
     const DrawState& st = *c.st;
-    const bool plainFrame = st.framePsm == PS2_GS_PSMCT32 && st.fbmsk == 0;
-    const bool plainDepth =
-        !st.zte ||
-        (st.ztst == 1 && (st.zmsk || st.zpsm == PS2_GS_PSMZ32 || st.zpsm == PS2_GS_PSMZ24));
-    if (st.textured || st.blending || st.fogging || st.ate || st.date || !plainFrame ||
-        !plainDepth) {
+    if (st.textured || st.blending || st.fogging || st.ate || st.date || (st.zte && st.ztst != 1)) {
         return false;
     }
-    const uint32_t colour = uint32_t{c.flatR} | uint32_t{c.flatG} << 8 | uint32_t{c.flatB} << 16 |
-                            (uint32_t{c.flatA} | (st.fba ? 0x80u : 0u)) << 24;
+    const uint32_t alpha = uint32_t{c.flatA} | (st.fba ? 0x80u : 0u);
+    const uint32_t colour =
+        c.frame16
+            ? (uint32_t{c.flatR} >> 3 | uint32_t{c.flatG} >> 3 << 5 | uint32_t{c.flatB} >> 3 << 10 |
+               alpha >> 7 << 15)
+            : (uint32_t{c.flatR} | uint32_t{c.flatG} << 8 | uint32_t{c.flatB} << 16 | alpha << 24);
+    const bool z16 = storageBits(st.zpsm) == 16;
     const uint32_t depth = std::min(z, c.zmax);
-    const bool z24 = st.zpsm == PS2_GS_PSMZ24;
+    const uint32_t depthKeep = st.zpsm == PS2_GS_PSMZ24 ? 0xFF000000u : 0u;
     const std::size_t count = static_cast<std::size_t>(x1 - x0);
     for (int y = y0; y < y1; ++y) {
         const uint32_t uy = static_cast<uint32_t>(y);
-        const uint32_t fFirst = static_cast<uint32_t>(pixelIndex(st.frame, 32, 0, uy) + x0);
-        const uint32_t zFirst = static_cast<uint32_t>(pixelIndex(st.zbuf, 32, 0, uy) + x0);
-        fillWords(c.mem, fFirst, count, colour, 0);
+        const uint64_t frameRow = pixelIndex(st.frame, c.frame16 ? 16 : 32, 0, uy);
+        fillPixels(c.mem, c.frame16, static_cast<uint32_t>(frameRow + static_cast<uint32_t>(x0)),
+                   count, colour, c.keepMask);
         if (c.zWrite) {
-            fillWords(c.mem, zFirst, count, depth, z24 ? 0xFF000000u : 0u);
+            const uint64_t depthRow = pixelIndex(st.zbuf, z16 ? 16 : 32, 0, uy);
+            fillPixels(c.mem, z16, static_cast<uint32_t>(depthRow + static_cast<uint32_t>(x0)),
+                       count, depth, depthKeep);
         }
     }
     return true;

@@ -33,8 +33,14 @@ SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v)
 // The loop that fits the state.
 RowsFunction selectRows(const DrawState& st);
 
+// The game's common state: a 32-bit frame buffer without FBMSK, a 24-bit depth buffer or
+// none, no fog, alpha test, destination alpha test or blending. It has faster loops.
+bool isSimpleState(const DrawState& st);
+
 // Fills a rectangle with one colour and depth when nothing but the writes themselves matter
-// (no texture, blend, tests or masks). Returns false when the state needs the full pipeline.
+// (no texture, blending, fog, alpha or destination alpha test, depth test "always" or none),
+// in any frame and depth format and with FBMSK. Returns false when the state needs the
+// full pipeline.
 bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z);
 
 }  // namespace console::gs

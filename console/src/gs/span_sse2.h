@@ -1,0 +1,12 @@
+// The SSE2 pixel loop for the scene's most common state.
+#pragma once
+
+#include "gs/span.h"
+
+namespace console::gs {
+
+// For a state that isSimpleState(): the SSE2 loop when the texture is 32-bit and combined by
+// modulate, else nullptr (also when the compiler targets no SSE2).
+RowsFunction selectVectorRows(const DrawState& st);
+
+}  // namespace console::gs
