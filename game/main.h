@@ -99,15 +99,15 @@ extern ps2Samp0FVECTOR obj_trans;
 
 /* Display and device handles of the running game (state.cpp), set up at start-up and by the
    console-switch callbacks. */
-extern ps2_gs_gparam* g_gp;   /* display parameters of the video mode */
-extern int g_fd_gs;           /* GS descriptor; -1 when closed */
-extern ps2_vpu* g_vpu0;       /* vector unit 0; null when closed */
-extern ps2_vpu* g_vpu1;       /* vector unit 1; null when closed */
-extern VPUFILE* g_vfd;        /* the loaded VU1 object flower.elf */
-extern ps2_gs_dbuff g_db;     /* the double buffer */
+extern ps2_gs_gparam* g_gp; /* display parameters of the video mode */
+extern int g_fd_gs;         /* GS descriptor; -1 when closed */
+extern ps2_vpu* g_vpu0;     /* vector unit 0; null when closed */
+extern ps2_vpu* g_vpu1;     /* vector unit 1; null when closed */
+extern VPUFILE* g_vfd;      /* the loaded VU1 object flower.elf */
+extern ps2_gs_dbuff g_db;   /* the double buffer */
 extern ps2_gs_finish g_finish;
-extern int g_textop64;        /* first free GS block past frame and depth buffers */
-extern int g_textop64_base;   /* where the scene textures start, kept for reloads */
+extern int g_textop64;         /* first free GS block past frame and depth buffers */
+extern int g_textop64_base;    /* where the scene textures start, kept for reloads */
 extern PLQZSCREENCAP g_screen; /* puts the title picture into a frame buffer */
 
 /* Console-switch callbacks (main.cpp), registered with the platform. */
@@ -136,6 +136,8 @@ void RECORD_CHECK(void);
 void RECORD_WRITE(void);
 /* The overlay of every frame: record, running time and the name entry after a new best. */
 void DrawFont(void);
+/* Milliseconds from start to now as the round clock counts them. */
+unsigned int RECORD_ELAPSED_MS(const struct timeval* now, const struct timeval* start);
 
 /* ---- Command line (options.cpp) ---- */
 

@@ -65,7 +65,7 @@ void RECORD_CHECK(void) {
 
 /* Milliseconds between two clock readings, in the 32-bit arithmetic of the clock: the
    microsecond part divides towards zero. */
-static unsigned int elapsed_ms(const struct timeval* now, const struct timeval* start) {
+unsigned int RECORD_ELAPSED_MS(const struct timeval* now, const struct timeval* start) {
     int32_t sec = (int32_t)(now->tv_sec - start->tv_sec);
     int32_t usec = (int32_t)(now->tv_usec - start->tv_usec);
     return (unsigned int)sec * 1000u + (unsigned int)(usec / 1000);
@@ -147,7 +147,7 @@ void DrawFont(void) {
     gettimeofday(&now, NULL);
     if (g_gameStart != 0) {
         charEnable = 1;
-        g_time = elapsed_ms(&now, &g_timeStart);
+        g_time = RECORD_ELAPSED_MS(&now, &g_timeStart);
     }
 
     draw_line(10, 10, "Record: %09ux10^-3 [sec]: %s", g_record, g_recordName);
