@@ -370,10 +370,17 @@ TEST(Texture, FastLoopsMatchTheGeneralOne) {
         uint64_t prim;
         uint64_t tex1;
         uint32_t tfx;
+        uint64_t clamp;  // CLAMP_1: repeat, clamp, region clamp or region repeat
     } variants[] = {
-        {kTri | kIIP | kTME, 0x60, 0},        {kTri | kIIP | kTME | kFST, 0x60, 0},
-        {kTri | kTME | kFST, 0x00, 0},        {kTri | kIIP | kTME, 0x00, 0},
-        {kTri | kIIP | kTME | kFST, 0x60, 1}, {kTri | kIIP, 0x00, 0},
+        {kTri | kIIP | kTME, 0x60, 0, 0},
+        {kTri | kIIP | kTME | kFST, 0x60, 0, 0},
+        {kTri | kTME | kFST, 0x00, 0, 0},
+        {kTri | kIIP | kTME, 0x00, 0, 0},
+        {kTri | kIIP | kTME | kFST, 0x60, 1, 0},
+        {kTri | kIIP, 0x00, 0, 0},
+        {kTri | kIIP | kTME | kFST, 0x60, 0, 5},
+        {kTri | kIIP | kTME, 0x60, 0, 0xA | 2u << 4 | 9u << 14 | 3ull << 24 | 12ull << 34},
+        {kTri | kIIP | kTME | kFST, 0x00, 0, 0xF | 7u << 4 | 8u << 14 | 3ull << 24 | 4ull << 34},
     };
     for (const Variant& variant : variants) {
         std::vector<uint32_t> frames[2];
@@ -384,6 +391,7 @@ TEST(Texture, FastLoopsMatchTheGeneralOne) {
             AdPacket()
                 .set(PS2_GS_TEX0_1, tex0(PS2_GS_PSMCT32, 4, 4, 1, variant.tfx))
                 .set(PS2_GS_TEX1_1, variant.tex1)
+                .set(PS2_GS_CLAMP_1, variant.clamp)
                 .set(PS2_GS_TEST_1, test1(0, 0, 0, 0, 3))
                 .set(PS2_GS_ALPHA_1, 0x2 << 2 | 0x2 << 4 | 0x2 << 6 | uint64_t{0x80} << 32)
                 .send(gs);
@@ -409,7 +417,8 @@ TEST(Texture, FastLoopsMatchTheGeneralOne) {
             frames[general].insert(frames[general].end(), mem.begin() + zb(0, 0),
                                    mem.begin() + zb(0, 64));
         }
-        EXPECT_EQ(frames[0], frames[1]) << "PRIM " << std::hex << variant.prim;
+        EXPECT_EQ(frames[0], frames[1])
+            << "PRIM " << std::hex << variant.prim << " CLAMP " << variant.clamp;
         EXPECT_GT(std::count_if(frames[0].begin(), frames[0].begin() + 4096,
                                 [](uint32_t w) { return w != 0; }),
                   800);

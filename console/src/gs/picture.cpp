@@ -30,8 +30,18 @@ Picture Gs::readPicture(const DisplaySource& source) const {
     }
     const BufferGeometry geometry = pageBuffer(source.fbp, source.fbw);
     const uint32_t* mem = memory_.data();
+    const bool wide = storageBits(psm) == 32;
     for (int y = 0; y < picture.height; ++y) {
         uint32_t* row = picture.pixels.data() + static_cast<std::size_t>(y) * picture.width;
+        const uint64_t first = pixelIndex(geometry, wide ? 32 : 16, 0, static_cast<uint32_t>(y));
+        if (wide && first + static_cast<uint64_t>(picture.width) <= kLocalMemoryWords) {
+            // The usual case, a row that does not wrap: a straight copy the compiler vectorises.
+            const uint32_t* src = mem + first;
+            for (int x = 0; x < picture.width; ++x) {
+                row[x] = 0xFF000000u | src[x];
+            }
+            continue;
+        }
         for (int x = 0; x < picture.width; ++x) {
             row[x] = hostColour(psm, readPixel(mem, psm, geometry, static_cast<uint32_t>(x),
                                                static_cast<uint32_t>(y)));

@@ -13,7 +13,8 @@ namespace console::gs {
 
 namespace {
 
-template <int kTex, bool kPersp, bool kGouraud>
+// kRepeat: both axes wrap by plain repetition (a mask), the scene's setting.
+template <int kTex, bool kPersp, bool kGouraud, bool kRepeat>
 void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const DrawState& st = *c.st;
     uint32_t* const mem = c.mem;
@@ -35,6 +36,13 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         _mm_set_epi16(0, 0, 0, 0, static_cast<short>(c.flatA), static_cast<short>(c.flatB),
                       static_cast<short>(c.flatG), static_cast<short>(c.flatR));
 
+    const uint32_t maskU = wrapU.andMask, maskV = wrapV.andMask;
+    auto wrappedU = [&](int32_t u) {
+        return kRepeat ? static_cast<uint32_t>(u) & maskU : static_cast<uint32_t>(wrapU.apply(u));
+    };
+    auto wrappedV = [&](int32_t v) {
+        return kRepeat ? static_cast<uint32_t>(v) & maskV : static_cast<uint32_t>(wrapV.apply(v));
+    };
     auto fetch = [&](uint32_t u, uint32_t v) {
         return mem[(texBase + v * texStride + u) & kWordMask];
     };
@@ -69,18 +77,14 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     }
                     __m128i texColour;
                     if constexpr (kTex == 1) {
-                        texColour =
-                            simd::unpack(fetch(static_cast<uint32_t>(wrapU.apply(tu >> 16)),
-                                               static_cast<uint32_t>(wrapV.apply(tv >> 16))));
+                        texColour = simd::unpack(fetch(wrappedU(tu >> 16), wrappedV(tv >> 16)));
                     } else {
                         // Half a texel back puts the four taps' centres around the sample point.
                         tu -= 0x8000;
                         tv -= 0x8000;
                         const int32_t iu = tu >> 16, iv = tv >> 16;
-                        const uint32_t u0 = static_cast<uint32_t>(wrapU.apply(iu));
-                        const uint32_t u1 = static_cast<uint32_t>(wrapU.apply(iu + 1));
-                        const uint32_t v0 = static_cast<uint32_t>(wrapV.apply(iv));
-                        const uint32_t v1 = static_cast<uint32_t>(wrapV.apply(iv + 1));
+                        const uint32_t u0 = wrappedU(iu), u1 = wrappedU(iu + 1);
+                        const uint32_t v0 = wrappedV(iv), v1 = wrappedV(iv + 1);
                         texColour =
                             simd::bilinear(fetch(u0, v0), fetch(u1, v0), fetch(u0, v1),
                                            fetch(u1, v1), (static_cast<uint32_t>(tu) >> 8) & 0xFF,
@@ -101,9 +105,21 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         });
 }
 
-template <int kTex, bool kPersp>
+template <int kTex, bool kPersp, bool kRepeat>
 RowsFunction byShading(bool gouraud) {
-    return gouraud ? drawRowsVector<kTex, kPersp, true> : drawRowsVector<kTex, kPersp, false>;
+    return gouraud ? drawRowsVector<kTex, kPersp, true, kRepeat>
+                   : drawRowsVector<kTex, kPersp, false, kRepeat>;
+}
+
+bool plainRepeat(const AxisWrap& w) {
+    return w.lo == INT32_MIN && w.hi == INT32_MAX && w.orMask == 0;
+}
+
+template <int kTex, bool kPersp>
+RowsFunction byWrap(const DrawState& st) {
+    return plainRepeat(st.tex.wrapU) && plainRepeat(st.tex.wrapV)
+               ? byShading<kTex, kPersp, true>(st.gouraud)
+               : byShading<kTex, kPersp, false>(st.gouraud);
 }
 
 }  // namespace
@@ -115,9 +131,9 @@ RowsFunction selectVectorRows(const DrawState& st) {
     }
     const bool bilinear = st.tex.bilinear;
     if (st.fst) {
-        return bilinear ? byShading<2, false>(st.gouraud) : byShading<1, false>(st.gouraud);
+        return bilinear ? byWrap<2, false>(st) : byWrap<1, false>(st);
     }
-    return bilinear ? byShading<2, true>(st.gouraud) : byShading<1, true>(st.gouraud);
+    return bilinear ? byWrap<2, true>(st) : byWrap<1, true>(st);
 }
 
 #else
