@@ -18,6 +18,13 @@
 //    32-bit or 16-bit as CPSM says: upload it as one row of 16 or 256 pixels;
 //  - every address wraps modulo the 4 MiB of local memory, as on the chip, so nothing drawn
 //    can land outside it. Image transfers instead drop what lies past the end of memory.
+//
+// Registers. Every general register is stored (readRegister gives it back). These are stored
+// but change nothing: SCANMSK, DIMX and DTHE (no dithering), TEXCLUT (only CSM 1 tables),
+// MIPTBP1/2 and TEX1's MXL/MTBA/L (level 0 only; K alone picks MMAG or MMIN), PRIM's AA1,
+// SIGNAL and LABEL, TEXFLUSH (there is no texture cache) and HWREG's read side. Lines and
+// points are drawn simply (one pixel per step, rounded ends). Writes to addresses that are
+// no register are reported and ignored; 0x7F is silently nothing.
 #pragma once
 
 #include <cstddef>
