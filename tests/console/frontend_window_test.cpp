@@ -20,7 +20,11 @@ using console::host::WindowFrontend;
 using console::host::WindowOptions;
 using namespace std::chrono_literals;
 
+// Also picks SDL's software renderer: the GL driver of a virtual X server allocates on threads
+// of its own and is unloaded at the end, which the sanitizer build's leak check reports; the
+// window's own code is the same with either renderer.
 bool haveDisplay() {
+    setenv("SDL_RENDER_DRIVER", "software", 0);
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && *display != '\0';
 }
