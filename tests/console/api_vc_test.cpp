@@ -137,6 +137,28 @@ TEST_F(VirtualConsole, FailingAcquireIsTriedAgainUntilItSucceeds) {
     EXPECT_EQ(logText(), "raaaa");
 }
 
+// As the game does it: acquire opens the GS device again, which fails twice.
+int acquireDevice() {
+    note('a');
+    return ps2_gs_open(-1) < 0 ? -1 : 0;
+}
+
+int releaseDevice() {
+    note('r');
+    return ps2_gs_close();
+}
+
+TEST(VirtualConsoleDevice, AcquireIsRetriedUntilTheDeviceOpens) {
+    gLogLength.store(0);
+    ASSERT_GE(ps2_gs_open(-1), 0);
+    ASSERT_EQ(ps2_gs_vc_enablevcswitch(acquireDevice, releaseDevice), 0);
+    setenv("BLOCKBREAK_FAULT_GS_OPEN", "2", 1);
+    EXPECT_TRUE(console::vc::requestSwitchAwayAndBack());
+    unsetenv("BLOCKBREAK_FAULT_GS_OPEN");
+    EXPECT_EQ(logText(), "raaa");
+    EXPECT_EQ(ps2_gs_close(), 0) << "the device is open again";
+}
+
 TEST(VirtualConsoleOff, RequestsWithoutCallbacksAreIgnored) {
     ASSERT_EQ(ps2_gs_vc_enablevcswitch(nullptr, nullptr), 0);
     EXPECT_FALSE(console::vc::requestSwitchAway());

@@ -411,9 +411,9 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
     if (controllers)
         SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    // With nothing else of SDL in use (no audio), let it free what it keeps for the process
-    // (its D-Bus connection, hints): the sanitizer build counts those as leaks otherwise.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+    // With nothing else of SDL in use (audio may run without a subsystem count of its own),
+    // let it free what it keeps for the process: its D-Bus connection, its hints.
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0 && SDL_GetCurrentAudioDriver() == nullptr)
         SDL_Quit();
 }
 
