@@ -23,10 +23,13 @@ Display::~Display() {
 }
 
 void Display::setMode(const api::VideoMode& mode) {
+    // This runs inside the console-switch handler too (the acquire callback resets the mode),
+    // so it frees nothing: the next vertical blank replaces the latched picture.
     mode_ = mode;
     enabled_ = false;
     shown_ = false;
-    latched_.reset();
+    overlapping_ = false;
+    swappedSinceBlank_ = false;
     pacer_.setRate(mode.refreshHz);
     gs::theGs().setDisplay(gs::DisplaySource{});
 }
