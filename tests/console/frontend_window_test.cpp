@@ -1,14 +1,17 @@
 // The SDL window front end, on a real X display (scripts/test runs the suite under Xvfb;
 // without a display these tests are skipped): the picture is shown letterboxed and field-mode
 // pictures at full height, and closing the window ends the process with status 0.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include "api/vc.h"
 #include "host/display.h"
 #include "host/window.h"
 #include "ps2gs.h"
@@ -104,6 +107,66 @@ TEST_F(Window, FieldPictureIsShownAtFullHeight) {
     EXPECT_EQ(at(160, 140), kBlue);
     EXPECT_EQ(at(160, 230), kBlue);
     EXPECT_EQ(at(5, 230), kBlue) << "no bars: the picture fills the 4:3 window";
+}
+
+void pressKey(SDL_Keycode key, Uint16 modifiers = KMOD_NONE) {
+    for (Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.sym = key;
+        event.key.keysym.mod = modifiers;
+        SDL_PushEvent(&event);
+    }
+}
+
+TEST_F(Window, FullScreenKeysToggleFullScreen) {
+    window->present(Frame{quadrants(64, 48, kRed, kGreen, kBlue, kWhite), 4.0 / 3.0, 1});
+    const auto windowed = contentsAt(320, 240);
+    ASSERT_EQ(windowed.width, 320);
+    // The window's contents once its width is no longer `from` after the key.
+    auto afterKey = [&](SDL_Keycode key, Uint16 modifiers, int from) {
+        pressKey(key, modifiers);
+        console::gs::Picture shot;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            shot = window->readWindow().get();
+            if (shot.width != from)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        return shot;
+    };
+    const auto full = afterKey(SDLK_F11, KMOD_NONE, 320);
+    EXPECT_GT(full.width, 320);
+    const auto back = afterKey(SDLK_RETURN, KMOD_LALT, full.width);
+    EXPECT_EQ(back.width, 320) << "Alt+Enter leaves full screen again";
+}
+
+// F12 switches the virtual console away; the window keeps running and a second F12 brings
+// it back. The test's thread is the game's: it sleeps in the switch while away.
+std::atomic<int> gReleases{0}, gAcquires{0};
+int countRelease() {
+    return ++gReleases, 0;
+}
+int countAcquire() {
+    return ++gAcquires, 0;
+}
+
+TEST_F(Window, F12SwitchesTheConsoleAwayAndBack) {
+    ASSERT_EQ(ps2_gs_vc_enablevcswitch(countAcquire, countRelease), 0);
+    std::thread user([] {
+        pressKey(SDLK_F12);
+        for (int i = 0; i < 2000 && console::vc::phase() != console::vc::Phase::Away; ++i) {
+            std::this_thread::sleep_for(5ms);
+        }
+        pressKey(SDLK_F12);
+    });
+    for (int i = 0; i < 4000 && gAcquires.load() == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    user.join();
+    ps2_gs_vc_enablevcswitch(nullptr, nullptr);
+    EXPECT_EQ(gReleases.load(), 1);
+    EXPECT_EQ(gAcquires.load(), 1);
 }
 
 class WindowDeathTest : public testing::Test {

@@ -72,6 +72,8 @@ struct WindowFrontend::Session {
     int textureHeight = 0;
     Frame shown;
     bool fullscreen = false;
+    int windowedWidth = 0;  // the size to go back to when full screen ends
+    int windowedHeight = 0;
     bool returnKeyTaken = false;  // the Return of Alt+Enter: its release is no pad input
     bool dirty = true;
     bool away = false;
@@ -166,7 +168,14 @@ namespace {
 
 void toggleFullscreen(WindowFrontend::Session& s) {
     s.fullscreen = !s.fullscreen;
+    if (s.fullscreen) {
+        SDL_GetWindowSize(s.window.get(), &s.windowedWidth, &s.windowedHeight);
+    }
     SDL_SetWindowFullscreen(s.window.get(), s.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Not every window manager (or none at all) gives the old size back.
+    if (!s.fullscreen && s.windowedWidth > 0) {
+        SDL_SetWindowSize(s.window.get(), s.windowedWidth, s.windowedHeight);
+    }
     s.dirty = true;
 }
 
