@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "gs/rows.h"
 #include "gs_packet.h"
 
 namespace {
@@ -28,6 +29,51 @@ std::string redMap(Gs& gs, int w, int h) {
         out += '\n';
     }
     return out;
+}
+
+// The edge walkers divide through a double and correct the quotient; it must be the exact
+// floor with a remainder in [0, d) wherever the double rounds across an integer, for negative
+// numerators, and for values beyond a double's exact range.
+TEST(Raster, FloorDivisionIsExact) {
+    constexpr int64_t kBig = int64_t{1} << 53;
+    struct Case {
+        int64_t n, d;
+    } cases[] = {
+        {0, 16},
+        {15, 16},
+        {16, 16},
+        {-1, 16},
+        {-16, 16},
+        {-17, 16},
+        {7, 3},
+        {-7, 3},
+        {kBig - 1, 3},
+        {-(kBig - 1), 3},
+        {kBig + 1, 7},
+        {-(kBig + 3), 7},
+        {(int64_t{1} << 40) - 1, (int64_t{1} << 20) - 3},
+        {-(int64_t{1} << 40) + 5, (int64_t{1} << 20) + 1},
+        {INT64_MAX, 1},
+        {INT64_MIN + 1, 2},
+    };
+    for (const Case& c : cases) {
+        const console::gs::FloorDivision got = console::gs::floorDivide(c.n, c.d);
+        const int64_t want = console::gs::floorDiv(c.n, c.d);
+        EXPECT_EQ(got.quotient, want) << c.n << " / " << c.d;
+        EXPECT_EQ(got.remainder, c.n - want * c.d) << c.n << " / " << c.d;
+    }
+    // Quotients just below and above integers, where rounding the double decides.
+    for (int64_t d : {int64_t{3}, int64_t{48}, int64_t{16 * 4093}, int64_t{16 * 65535}}) {
+        for (int64_t q : {int64_t{-70000}, int64_t{-1}, int64_t{0}, int64_t{1}, int64_t{123457}}) {
+            for (int64_t off : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
+                const int64_t n = q * d + off;
+                const console::gs::FloorDivision got = console::gs::floorDivide(n, d);
+                EXPECT_EQ(got.quotient, console::gs::floorDiv(n, d)) << n << " / " << d;
+                EXPECT_GE(got.remainder, 0);
+                EXPECT_LT(got.remainder, d);
+            }
+        }
+    }
 }
 
 TEST(Raster, TriangleCoverageFollowsTheTopLeftRule) {

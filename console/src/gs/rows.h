@@ -17,6 +17,33 @@ inline int64_t ceilDiv(int64_t n, int64_t d) {
     return -floorDiv(-n, d);
 }
 
+// floor(n / d) with its remainder n - q * d (in [0, d)), for d > 0.
+// The quotient comes from a double division, which costs a fraction of a 64-bit integer
+// division; it is at most one off (rounding near an integer, truncation of negative values),
+// and the remainder puts that right, so the result is exact. Values too large for a double
+// to hold exactly take the integer division.
+struct FloorDivision {
+    int64_t quotient, remainder;
+};
+inline FloorDivision floorDivide(int64_t n, int64_t d) {
+    constexpr int64_t kExact = int64_t{1} << 52;
+    if (n >= kExact || n <= -kExact || d >= kExact) {
+        const int64_t q = floorDiv(n, d);
+        return {q, n - q * d};
+    }
+    int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
+    int64_t r = n - q * d;
+    while (r < 0) {
+        --q;
+        r += d;
+    }
+    while (r >= d) {
+        ++q;
+        r -= d;
+    }
+    return {q, r};
+}
+
 // First pixel (row or column) at or after a 12.4 position: ceil(p / 16).
 inline int64_t firstPixel(int64_t p) {
     return ceilDiv(p, 16);
@@ -34,11 +61,13 @@ class EdgeWalker {
         const int64_t dy = y1 - y0;
         den_ = 16 * dy;
         const int64_t num = int64_t{x0} * dy + (16 * row - y0) * dx;
-        x_ = ceilDiv(num, den_);
-        rem_ = x_ * den_ - num;  // in [0, den)
-        const int64_t step = 16 * dx;
-        stepX_ = floorDiv(step, den_);
-        stepRem_ = step - stepX_ * den_;  // in [0, den)
+        // ceil(num / den) = -floor(-num / den); the remainder of the latter is x * den - num.
+        const FloorDivision start = floorDivide(-num, den_);
+        x_ = -start.quotient;
+        rem_ = start.remainder;  // in [0, den)
+        const FloorDivision step = floorDivide(16 * dx, den_);
+        stepX_ = step.quotient;
+        stepRem_ = step.remainder;  // in [0, den)
     }
     // A vertical edge at pixel column x.
     static EdgeWalker vertical(int64_t x) {
