@@ -220,8 +220,11 @@ PadScript parsePadScript(std::string_view text) {
     return script;
 }
 
-PadScriptPlayer::PadScriptPlayer(std::vector<PadStep> steps, Apply apply)
-    : steps_(std::move(steps)), apply_(std::move(apply)), lastActivity_(Clock::now()) {}
+PadScriptPlayer::PadScriptPlayer(std::vector<PadStep> steps, Apply apply, Clock::duration idleDelay)
+    : steps_(std::move(steps)),
+      apply_(std::move(apply)),
+      idleDelay_(idleDelay),
+      lastActivity_(Clock::now()) {}
 
 PadScriptPlayer::~PadScriptPlayer() = default;
 
@@ -242,7 +245,7 @@ bool PadScriptPlayer::idleTick(Clock::time_point now) {
     std::vector<PadStep> due;
     {
         SignalBlockedLock lock(mutex_);
-        if (next_ >= steps_.size() || now - lastActivity_ < kIdleDelay)
+        if (next_ >= steps_.size() || now - lastActivity_ < idleDelay_)
             return false;
         ++clock_;
         while (next_ < steps_.size() && steps_[next_].vblank <= clock_)
@@ -305,7 +308,8 @@ void startPadScript() {
             std::fprintf(stderr, "blockbreak: pad script %s %s (line skipped)\n", path,
                          error.c_str());
         }
-        static NoDestructor<PadScriptPlayer> player(std::move(script.steps), applyToConsole);
+        static NoDestructor<PadScriptPlayer> player(std::move(script.steps), applyToConsole,
+                                                    padIdleDelay());
         addVblankListener([](uint64_t) { player.get().onVblank(); });
         player.get().startIdleClock();
     });

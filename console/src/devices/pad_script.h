@@ -58,7 +58,8 @@ class PadScriptPlayer {
     static constexpr auto kIdleDelay = std::chrono::milliseconds(200);
     static constexpr auto kIdlePeriod = std::chrono::microseconds(16667);
 
-    PadScriptPlayer(std::vector<PadStep> steps, Apply apply);
+    PadScriptPlayer(std::vector<PadStep> steps, Apply apply,
+                    Clock::duration idleDelay = kIdleDelay);
     ~PadScriptPlayer();
     PadScriptPlayer(const PadScriptPlayer&) = delete;
     PadScriptPlayer& operator=(const PadScriptPlayer&) = delete;
@@ -66,7 +67,7 @@ class PadScriptPlayer {
     // A vertical blank the game waited for.
     void onVblank();
     // One step of the idle clock, at time `now`: advances only when the game has not waited
-    // for a vertical blank, and no step has run, for kIdleDelay. True when it advanced.
+    // for a vertical blank, and no step has run, for the idle delay. True when it advanced.
     bool idleTick(Clock::time_point now);
     // Ticks the idle clock from a thread of its own until the script is done.
     void startIdleClock();
@@ -80,6 +81,7 @@ class PadScriptPlayer {
     std::mutex mutex_;
     std::vector<PadStep> steps_;
     Apply apply_;
+    Clock::duration idleDelay_;
     std::size_t next_ = 0;
     uint64_t clock_ = 0;
     Clock::time_point lastActivity_;

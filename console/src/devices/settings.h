@@ -3,6 +3,7 @@
 // the pad devices are opened from inside a signal handler.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -21,6 +22,13 @@ DspFault dspFault(std::string_view device, std::string_view request);
 // (4096 to 1048576, default 65536).
 inline constexpr std::size_t kDefaultDspBuffer = 65536;
 std::size_t dspBufferBytes();
+
+// BLOCKBREAK_PAD_IDLE_MS: how long the game must go without waiting for a vertical blank before
+// the pad script's clock counts on by itself (20 to 60000 ms, default 200). A run on a slow
+// machine, where one frame may take longer than that, sets it higher so that no step meant for
+// the frame loop runs in the middle of a frame.
+inline constexpr std::chrono::milliseconds kDefaultPadIdleDelay{200};
+std::chrono::milliseconds padIdleDelay();
 
 // BLOCKBREAK_SOUND_PACE: "playback" (default) plays at the set rate; "instant" takes all
 // written bytes at once, so blocking writes never wait.
