@@ -4,6 +4,8 @@
 // modulated in 16-bit lanes. It gives the same bits as the general loop in span.cpp.
 #include "gs/span_sse2.h"
 
+#include <algorithm>
+
 #include "gs/simd.h"
 #include "gs/span_common.h"
 
@@ -14,13 +16,14 @@ namespace console::gs {
 namespace {
 
 // kRepeat: both axes wrap by plain repetition (a mask), the scene's setting.
-template <int kTex, bool kPersp, bool kGouraud, bool kRepeat>
+// kGreater: the scene's depth mode, test "greater" with depth writes, known at compile time.
+template <int kTex, bool kPersp, bool kGouraud, bool kRepeat, bool kGreater>
 void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const DrawState& st = *c.st;
     uint32_t* const mem = c.mem;
-    const bool zte = st.zte;
-    const int ztst = st.ztst;
-    const bool zWrite = c.zWrite;
+    const bool zte = kGreater || st.zte;
+    const int ztst = kGreater ? 3 : st.ztst;
+    const bool zWrite = kGreater || c.zWrite;
     const BufferGeometry zbuf = st.zbuf;
     const BufferGeometry frame = st.frame;
     const uint32_t alphaBit = st.fba ? 0x80000000u : 0u;
@@ -47,33 +50,74 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         return mem[(texBase + v * texStride + u) & kWordMask];
     };
 
-    walkRows<kGouraud, !kPersp, kPersp>(
-        plan, zte, false, [&](int64_t row, int64_t left, int64_t right, SpanAttrs a) {
-            const uint32_t uy = static_cast<uint32_t>(row);
-            const uint32_t zRow = static_cast<uint32_t>(pixelIndex(zbuf, 32, 0, uy));
-            const uint32_t fRow = static_cast<uint32_t>(pixelIndex(frame, 32, 0, uy));
-            __m128i colour = _mm_set_epi32(static_cast<int>(a.a), static_cast<int>(a.b),
-                                           static_cast<int>(a.g), static_cast<int>(a.r));
+    // The rows are walked here rather than through walkRows: the edges, the steppers and the
+    // buffer rows live in registers, and the buffer row indices step by the stride.
+    EdgeWalker longEdge = plan.longEdge;
+    EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
+    RowStepper r = plan.r, g = plan.g, b = plan.b, al = plan.a, zPlane = plan.z;
+    RowStepper uPlane = plan.u, vPlane = plan.v;
+    FloatStepper sPlane = plan.s, tPlane = plan.t, qPlane = plan.q;
+    const bool longIsLeft = plan.longIsLeft;
+    const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
+    const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
+    uint32_t zRow = static_cast<uint32_t>(pixelIndex(zbuf, 32, 0, static_cast<uint32_t>(rowBegin)));
+    uint32_t fRow =
+        static_cast<uint32_t>(pixelIndex(frame, 32, 0, static_cast<uint32_t>(rowBegin)));
+    const uint32_t zStride = zbuf.stride, fStride = frame.stride;
+
+    // S, T, Q in lanes 0-2, stepped with the same single-precision adds as the scalar loop;
+    // the texture scale sits in lanes 0-1.
+    const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
+    const __m128 scale = _mm_set_ps(0.0f, 0.0f, scaleV, scaleU);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 lowLimit = _mm_set1_ps(-1.0e9f), highLimit = _mm_set1_ps(1.0e9f);
+
+    for (int64_t row = rowBegin; row < plan.rowEnd; ++row) {
+        if (row == switchRow && row != rowBegin) {
+            edge = plan.lowerEdge;
+        }
+        const int64_t left = std::max(longIsLeft ? longEdge.x() : edge.x(), clipX0);
+        const int64_t right = std::min(longIsLeft ? edge.x() : longEdge.x(), clipX1);
+        if (left < right) {
+            uint64_t z = zte ? zPlane.at(left) : 0;
+            uint32_t u = 0, v = 0;
+            __m128 stq = _mm_setzero_ps();
+            if constexpr (kPersp) {
+                stq = _mm_set_ps(0.0f, qPlane.at(left), tPlane.at(left), sPlane.at(left));
+            } else {
+                u = static_cast<uint32_t>(uPlane.at(left));
+                v = static_cast<uint32_t>(vPlane.at(left));
+            }
+            __m128i colour = _mm_setzero_si128();
+            if constexpr (kGouraud) {
+                colour = _mm_set_epi32(static_cast<int>(al.at(left)), static_cast<int>(b.at(left)),
+                                       static_cast<int>(g.at(left)), static_cast<int>(r.at(left)));
+            }
             for (int64_t x = left; x < right; ++x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 const uint32_t zIndex = (zRow + ux) & kWordMask;
-                uint32_t z = 0;
+                uint32_t zValue = 0;
                 bool pass = true;
                 if (zte) {
-                    const int64_t zi = static_cast<int64_t>(a.z) >> 16;
-                    z = zi < 0 ? 0u : (zi > 0xFFFFFF ? 0xFFFFFFu : static_cast<uint32_t>(zi));
+                    const int64_t zi = static_cast<int64_t>(z) >> 16;
+                    zValue = zi < 0 ? 0u : (zi > 0xFFFFFF ? 0xFFFFFFu : static_cast<uint32_t>(zi));
                     const uint32_t old = mem[zIndex] & 0xFFFFFFu;
-                    pass = ztst == 1 || (ztst == 2 && z >= old) || (ztst == 3 && z > old);
+                    pass = ztst == 1 || (ztst == 2 && zValue >= old) || (ztst == 3 && zValue > old);
                 }
                 if (pass) {
                     int32_t tu, tv;
                     if constexpr (kPersp) {
-                        const float rq = 1.0f / a.q;
-                        tu = fixedFrom(a.s * rq * scaleU);
-                        tv = fixedFrom(a.t * rq * scaleV);
+                        // s * (1 / q) * scale in both lanes, then clamped and truncated as
+                        // fixedFrom does (a NaN becomes the lower limit).
+                        const __m128 rq = _mm_div_ps(one, _mm_shuffle_ps(stq, stq, 0xAA));
+                        __m128 f = _mm_mul_ps(_mm_mul_ps(stq, rq), scale);
+                        f = _mm_min_ps(_mm_max_ps(f, lowLimit), highLimit);
+                        const __m128i fixed = _mm_cvttps_epi32(f);
+                        tu = _mm_cvtsi128_si32(fixed);
+                        tv = _mm_cvtsi128_si32(_mm_shuffle_epi32(fixed, 0x55));
                     } else {
-                        tu = static_cast<int32_t>(a.u);
-                        tv = static_cast<int32_t>(a.v);
+                        tu = static_cast<int32_t>(u);
+                        tv = static_cast<int32_t>(v);
                     }
                     __m128i texColour;
                     if constexpr (kTex == 1) {
@@ -94,21 +138,47 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     mem[(fRow + ux) & kWordMask] =
                         simd::modulate(texColour, vertex, tcc) | alphaBit;
                     if (zWrite) {
-                        mem[zIndex] = (mem[zIndex] & 0xFF000000u) | z;
+                        mem[zIndex] = (mem[zIndex] & 0xFF000000u) | zValue;
                     }
                 }
                 if constexpr (kGouraud) {
                     colour = _mm_add_epi32(colour, colourStep);
                 }
-                advance(a, d, false, zte, !kPersp, kPersp, false);
+                z += d.z;
+                if constexpr (kPersp) {
+                    stq = _mm_add_ps(stq, stqStep);
+                } else {
+                    u += d.u;
+                    v += d.v;
+                }
             }
-        });
+        }
+        longEdge.next();
+        edge.next();
+        zRow += zStride;
+        fRow += fStride;
+        if constexpr (kGouraud) {
+            r.next();
+            g.next();
+            b.next();
+            al.next();
+        }
+        zPlane.next();
+        if constexpr (kPersp) {
+            sPlane.next();
+            tPlane.next();
+            qPlane.next();
+        } else {
+            uPlane.next();
+            vPlane.next();
+        }
+    }
 }
 
-template <int kTex, bool kPersp, bool kRepeat>
+template <int kTex, bool kPersp, bool kRepeat, bool kGreater>
 RowsFunction byShading(bool gouraud) {
-    return gouraud ? drawRowsVector<kTex, kPersp, true, kRepeat>
-                   : drawRowsVector<kTex, kPersp, false, kRepeat>;
+    return gouraud ? drawRowsVector<kTex, kPersp, true, kRepeat, kGreater>
+                   : drawRowsVector<kTex, kPersp, false, kRepeat, kGreater>;
 }
 
 bool plainRepeat(const AxisWrap& w) {
@@ -117,9 +187,12 @@ bool plainRepeat(const AxisWrap& w) {
 
 template <int kTex, bool kPersp>
 RowsFunction byWrap(const DrawState& st) {
-    return plainRepeat(st.tex.wrapU) && plainRepeat(st.tex.wrapV)
-               ? byShading<kTex, kPersp, true>(st.gouraud)
-               : byShading<kTex, kPersp, false>(st.gouraud);
+    if (!plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
+        return byShading<kTex, kPersp, false, false>(st.gouraud);
+    }
+    const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
+    return greater ? byShading<kTex, kPersp, true, true>(st.gouraud)
+                   : byShading<kTex, kPersp, true, false>(st.gouraud);
 }
 
 }  // namespace
