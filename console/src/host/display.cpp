@@ -41,6 +41,7 @@ void Display::setEnabled(bool on) {
 }
 
 void Display::show(const gs::DisplaySource& source, bool overlapping) {
+    ensureFrontend();
     source_ = source;
     shown_ = true;
     source_.enabled = enabled_;
@@ -52,6 +53,7 @@ void Display::show(const gs::DisplaySource& source, bool overlapping) {
 }
 
 int Display::verticalBlank() {
+    ensureFrontend();
     pacer_.wait();
     ++vblanks_;
     if (needPictures()) {
@@ -76,6 +78,16 @@ int Display::verticalBlank() {
 
 void Display::useFrontend(std::unique_ptr<Frontend> frontend) {
     frontend_ = std::move(frontend);
+    frontendChosen_ = true;
+}
+
+void Display::ensureFrontend() {
+    // Chosen when the first frame is shown, so a program that only sets a mode or moves
+    // pictures (the image library's tests, for one) never opens a window.
+    if (frontendChosen_)
+        return;
+    frontendChosen_ = true;
+    frontend_ = openFrontend(settings_);
 }
 
 void Display::useCapture(CaptureSettings capture) {
@@ -111,9 +123,7 @@ void Display::endIfClosed() {
 Display& theDisplay() {
     static const std::unique_ptr<Display> display = [] {
         const DisplaySettings settings = readDisplaySettingsFromEnvironment();
-        auto made = std::make_unique<Display>(settings);
-        made->useFrontend(openFrontend(settings));
-        return made;
+        return std::make_unique<Display>(settings);
     }();
     return *display;
 }

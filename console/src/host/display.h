@@ -49,6 +49,7 @@ class Display {
     bool needPictures() const;
     std::shared_ptr<const gs::Picture> readShown() const;
     void endIfClosed();
+    void ensureFrontend();
 
     DisplaySettings settings_;
     api::VideoMode mode_;
@@ -62,10 +63,11 @@ class Display {
     VblankPacer pacer_;
     FrameCapture capture_;
     std::unique_ptr<Frontend> frontend_;
+    bool frontendChosen_ = false;
 };
 
-// The console's one display, made on first use with the settings of the environment and the
-// front end they choose.
+// The console's one display, made on first use with the settings of the environment; the front
+// end they choose opens when the first frame is shown (a swap or a vertical blank).
 Display& theDisplay();
 
 }  // namespace console::host
