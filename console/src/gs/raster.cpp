@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "gs/rows.h"
+#include "gs/simd.h"
 #include "gs/span.h"
 
 namespace console::gs {
@@ -131,42 +132,86 @@ void drawTriangle(const DrawState& st, const Vertex& v0, const Vertex& v1, const
     const double ex2 = v2.x / 16.0 - x0, ey2 = v2.y / 16.0 - y0;
     const double inv = 1.0 / (ex1 * ey2 - ex2 * ey1);
     const double rowOffset = static_cast<double>(plan.rowBegin) - y0;
+#if BLOCKBREAK_GS_SSE2 && defined(__x86_64__)
+    // Two planes at a time in the lanes of a register: the same operations in the same order
+    // as plane(), so the same bits.
+    const __m128d vEy1 = _mm_set1_pd(ey1), vEy2 = _mm_set1_pd(ey2);
+    const __m128d vEx1 = _mm_set1_pd(ex1), vEx2 = _mm_set1_pd(ex2);
+    const __m128d vInv = _mm_set1_pd(inv), vX0 = _mm_set1_pd(x0);
+    const __m128d vRowOffset = _mm_set1_pd(rowOffset);
+    auto planes = [&](__m128d a0, __m128d a1, __m128d a2, __m128d& dx, __m128d& dy) {
+        const __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        dx = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, vEy2), _mm_mul_pd(d2, vEy1)), vInv);
+        dy = _mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, vEx1), _mm_mul_pd(d1, vEx2)), vInv);
+        return _mm_add_pd(_mm_sub_pd(a0, _mm_mul_pd(dx, vX0)), _mm_mul_pd(dy, vRowOffset));
+    };
+    // toFixed() of both lanes.
+    auto toFixed2 = [](__m128d v, uint64_t& lo, uint64_t& hi) {
+        v = _mm_add_pd(_mm_mul_pd(v, _mm_set1_pd(65536.0)), _mm_set1_pd(0.5));
+        v = _mm_min_pd(_mm_max_pd(v, _mm_set1_pd(-1.0e18)), _mm_set1_pd(1.0e18));
+        lo = static_cast<uint64_t>(_mm_cvttsd_si64(v));
+        hi = static_cast<uint64_t>(_mm_cvttsd_si64(_mm_unpackhi_pd(v, v)));
+    };
+    auto fixedPair = [&](double a0, double b0, double a1, double b1, double a2, double b2,
+                         RowStepper& a, RowStepper& b) {
+        __m128d dx, dy;
+        const __m128d origin =
+            planes(_mm_set_pd(b0, a0), _mm_set_pd(b1, a1), _mm_set_pd(b2, a2), dx, dy);
+        toFixed2(origin, a.row, b.row);
+        toFixed2(dx, a.dx, b.dx);
+        toFixed2(dy, a.dy, b.dy);
+    };
+    auto floatPair = [&](double a0, double b0, double a1, double b1, double a2, double b2,
+                         FloatStepper& a, FloatStepper& b) {
+        __m128d dx, dy;
+        const __m128d origin =
+            planes(_mm_set_pd(b0, a0), _mm_set_pd(b1, a1), _mm_set_pd(b2, a2), dx, dy);
+        a.row = _mm_cvtsd_f64(origin);
+        b.row = _mm_cvtsd_f64(_mm_unpackhi_pd(origin, origin));
+        a.dx = _mm_cvtsd_f64(dx);
+        b.dx = _mm_cvtsd_f64(_mm_unpackhi_pd(dx, dx));
+        a.dy = _mm_cvtsd_f64(dy);
+        b.dy = _mm_cvtsd_f64(_mm_unpackhi_pd(dy, dy));
+    };
+#else
     auto plane = [&](double a0, double a1, double a2, double& dx, double& dy) {
         const double d1 = a1 - a0, d2 = a2 - a0;
         dx = (d1 * ey2 - d2 * ey1) * inv;
         dy = (d2 * ex1 - d1 * ex2) * inv;
         return a0 - dx * x0 + dy * rowOffset;
     };
-    auto fixedPlane = [&](double a0, double a1, double a2) {
+    auto fixedPair = [&](double a0, double b0, double a1, double b1, double a2, double b2,
+                         RowStepper& a, RowStepper& b) {
         double dx, dy;
-        const double origin = plane(a0, a1, a2, dx, dy);
-        return fixedStepper(origin, dx, dy);
+        double origin = plane(a0, a1, a2, dx, dy);
+        a = fixedStepper(origin, dx, dy);
+        origin = plane(b0, b1, b2, dx, dy);
+        b = fixedStepper(origin, dx, dy);
     };
-    auto floatPlane = [&](double a0, double a1, double a2) {
-        FloatStepper f;
-        f.row = plane(a0, a1, a2, f.dx, f.dy);
-        return f;
+    auto floatPair = [&](double a0, double b0, double a1, double b1, double a2, double b2,
+                         FloatStepper& a, FloatStepper& b) {
+        a.row = plane(a0, a1, a2, a.dx, a.dy);
+        b.row = plane(b0, b1, b2, b.dx, b.dy);
     };
+#endif
+    // The attributes a state does not use stay zero; unused partners land in a scratch one.
+    RowStepper unusedFixed;
     if (needs.colour) {
-        plan.r = fixedPlane(v0.r, v1.r, v2.r);
-        plan.g = fixedPlane(v0.g, v1.g, v2.g);
-        plan.b = fixedPlane(v0.b, v1.b, v2.b);
-        plan.a = fixedPlane(v0.a, v1.a, v2.a);
+        fixedPair(v0.r, v0.g, v1.r, v1.g, v2.r, v2.g, plan.r, plan.g);
+        fixedPair(v0.b, v0.a, v1.b, v1.a, v2.b, v2.a, plan.b, plan.a);
     }
-    if (needs.z) {
-        plan.z = fixedPlane(v0.z, v1.z, v2.z);
+    if (needs.z || needs.fog) {
+        fixedPair(v0.z, v0.fog, v1.z, v1.fog, v2.z, v2.fog, needs.z ? plan.z : unusedFixed,
+                  needs.fog ? plan.fog : unusedFixed);
     }
     if (needs.uv) {
-        plan.u = fixedPlane(v0.u / 16.0, v1.u / 16.0, v2.u / 16.0);
-        plan.v = fixedPlane(v0.v / 16.0, v1.v / 16.0, v2.v / 16.0);
+        fixedPair(v0.u / 16.0, v0.v / 16.0, v1.u / 16.0, v1.v / 16.0, v2.u / 16.0, v2.v / 16.0,
+                  plan.u, plan.v);
     }
     if (needs.stq) {
-        plan.s = floatPlane(v0.s, v1.s, v2.s);
-        plan.t = floatPlane(v0.t, v1.t, v2.t);
-        plan.q = floatPlane(v0.q, v1.q, v2.q);
-    }
-    if (needs.fog) {
-        plan.fog = fixedPlane(v0.fog, v1.fog, v2.fog);
+        FloatStepper unusedFloat;
+        floatPair(v0.s, v0.t, v1.s, v1.t, v2.s, v2.t, plan.s, plan.t);
+        floatPair(v0.q, 0.0, v1.q, 0.0, v2.q, 0.0, plan.q, unusedFloat);
     }
 
     // Flat shading takes the colour of the vertex that completed the triangle.
