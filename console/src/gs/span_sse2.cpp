@@ -54,9 +54,20 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     // buffer rows live in registers, and the buffer row indices step by the stride.
     EdgeWalker longEdge = plan.longEdge;
     EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
-    RowStepper r = plan.r, g = plan.g, b = plan.b, al = plan.a, zPlane = plan.z;
-    RowStepper uPlane = plan.u, vPlane = plan.v;
-    FloatStepper sPlane = plan.s, tPlane = plan.t, qPlane = plan.q;
+    RowStepper zPlane = plan.z, uPlane = plan.u, vPlane = plan.v;
+    // The colour loop uses only the low 32 bits of the colour steppers, and those of
+    // row + dx * x depend only on the low 32 bits of each: four lanes of one register.
+    auto low = [](const RowStepper& r, const RowStepper& g, const RowStepper& b,
+                  const RowStepper& a, uint64_t RowStepper::*part) {
+        return _mm_set_epi32(static_cast<int>(a.*part), static_cast<int>(b.*part),
+                             static_cast<int>(g.*part), static_cast<int>(r.*part));
+    };
+    __m128i colourRow = low(plan.r, plan.g, plan.b, plan.a, &RowStepper::row);
+    const __m128i colourRowStep = low(plan.r, plan.g, plan.b, plan.a, &RowStepper::dy);
+    // S and T side by side in double lanes, Q with a zero: FloatStepper::at() in lanes.
+    __m128d stRow = _mm_set_pd(plan.t.row, plan.s.row), qRow = _mm_set_pd(0.0, plan.q.row);
+    const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
+    const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
     const bool longIsLeft = plan.longIsLeft;
     const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
     const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
@@ -83,15 +94,23 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
             uint32_t u = 0, v = 0;
             __m128 stq = _mm_setzero_ps();
             if constexpr (kPersp) {
-                stq = _mm_set_ps(0.0f, qPlane.at(left), tPlane.at(left), sPlane.at(left));
+                const __m128d x = _mm_set1_pd(static_cast<double>(left));
+                stq = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, x))),
+                                    _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, x))));
             } else {
                 u = static_cast<uint32_t>(uPlane.at(left));
                 v = static_cast<uint32_t>(vPlane.at(left));
             }
             __m128i colour = _mm_setzero_si128();
             if constexpr (kGouraud) {
-                colour = _mm_set_epi32(static_cast<int>(al.at(left)), static_cast<int>(b.at(left)),
-                                       static_cast<int>(g.at(left)), static_cast<int>(r.at(left)));
+                // row + dx * left in 32-bit lanes (SSE2 multiplies only even lanes at a time).
+                const __m128i x = _mm_set1_epi32(static_cast<int>(left));
+                const __m128i even = _mm_mul_epu32(colourStep, x);
+                const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(colourStep, 32), x);
+                const __m128i product =
+                    _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                       _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+                colour = _mm_add_epi32(colourRow, product);
             }
             for (int64_t x = left; x < right; ++x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
@@ -158,16 +177,12 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         zRow += zStride;
         fRow += fStride;
         if constexpr (kGouraud) {
-            r.next();
-            g.next();
-            b.next();
-            al.next();
+            colourRow = _mm_add_epi32(colourRow, colourRowStep);
         }
         zPlane.next();
         if constexpr (kPersp) {
-            sPlane.next();
-            tPlane.next();
-            qPlane.next();
+            stRow = _mm_add_pd(stRow, stDy);
+            qRow = _mm_add_pd(qRow, qDy);
         } else {
             uPlane.next();
             vPlane.next();
