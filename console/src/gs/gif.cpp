@@ -58,8 +58,13 @@ std::size_t Gs::State::decodeTag(std::span<const Quadword> packet, bool& endOfPa
             if (pre) {
                 writeRegister(PS2_GS_PRIM, prim);
             }
-            for (std::size_t i = 0; i < have; ++i) {
-                writePacked(bits(tag.hi, 4 * static_cast<int>(i % nreg), 4), data[i]);
+            // The descriptor index runs round the register list; counted rather than taken
+            // modulo NREG, as a division per quadword shows in a model's vertex stream.
+            for (std::size_t i = 0, reg = 0; i < have; ++i) {
+                writePacked(bits(tag.hi, 4 * static_cast<int>(reg), 4), data[i]);
+                if (++reg == nreg) {
+                    reg = 0;
+                }
             }
             break;
         case PS2_GIFTAG_FLG_REGLIST: {
