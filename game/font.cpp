@@ -27,10 +27,6 @@ enum {
     FONT_Z = 0x0FDED0,
 };
 
-static uint64_t giftag_nloop_word(uint64_t word0, int nloop) {
-    return (word0 & ~(uint64_t)0x7fff) | ((uint64_t)nloop & 0x7fff);
-}
-
 void InitFontSystem(void) {
     memset(&fontpacket, 0, sizeof(fontpacket));
     DmaStartVU1(ascii16_texture);
@@ -108,8 +104,8 @@ void SetString(char* str, int xpos, int ypos) {
         }
         xpos += 8;
     }
-    uint64_t* tag = (uint64_t*)&fontpacket.fenv.giftag;
-    tag[0] = giftag_nloop_word(tag[0], 7 + 4 * m_str_idx);
+    /* NLOOP is the low 15 bits of the tag's first word; the other tag bits stay. */
+    fontpacket.fenv.giftag.NLOOP = 7 + 4 * m_str_idx;
 }
 
 void FontDraw(void) {

@@ -2,6 +2,8 @@
    projection matrices, and one VU1 chain start per body that is still in play. */
 #include "scene.h"
 
+#include <string.h>
+
 #include "main.h"
 #include "mathfunc.h"
 
@@ -81,7 +83,7 @@ void PutTexEnv(ps2_image* img) {
     ps2_gs_set_alphaenv(&texenv.gs_alpha, 1);
     uint64_t alpha = TEXENV_ALPHA;
     static_assert(sizeof(texenv.gs_alpha.alpha1) == sizeof(alpha));
-    __builtin_memcpy(&texenv.gs_alpha.alpha1, &alpha, sizeof(alpha));
+    memcpy(&texenv.gs_alpha.alpha1, &alpha, sizeof(alpha));
 
     texenv.gs_test1addr = PS2_GS_TEST_1;
     texenv.gs_test = g_zbits == 0 ? TEXENV_TEST_ALWAYS : TEXENV_TEST_GREATER;
@@ -102,8 +104,8 @@ static void camera_and_projection(void) {
 
 /* Points the chain's model tag at a model; the tag's address word is 32 bits. */
 static void select_model(ps2_dmatag* model) {
-    uint32_t* words = (uint32_t*)My_dma_next;
-    words[1] = (uint32_t)(uintptr_t)model;
+    uint32_t address = (uint32_t)(uintptr_t)model;
+    memcpy((char*)My_dma_next + 4, &address, sizeof(address));
 }
 
 void DrawObject(ps2_dmatag* model, ps2Samp0FVECTOR rot, ps2Samp0FVECTOR pos) {

@@ -21,9 +21,7 @@ Glyph glyph(int i) {
             int(p.v1 & 0xffff) / 16,       int((p.v1 >> 16) & 0xffff) / 16};
 }
 
-unsigned nloop() {
-    return unsigned(*reinterpret_cast<uint64_t*>(&fontpacket.fenv.giftag) & 0x7fff);
-}
+unsigned nloop() { return unsigned(fontpacket.fenv.giftag.NLOOP); }
 
 class Font : public ::testing::Test {
   protected:
