@@ -19,8 +19,8 @@ inline int64_t ceilDiv(int64_t n, int64_t d) {
 
 // floor(n / d) with its remainder n - q * d (in [0, d)), for d > 0.
 // The quotient comes from a double division, which costs a fraction of a 64-bit integer
-// division; it is at most one off (rounding near an integer, truncation of negative values),
-// and the remainder puts that right, so the result is exact. Values too large for a double
+// division; it is at most one too many (rounding up to an integer, truncation of negative
+// values), and the remainder puts that right, so the result is exact. Values too large for a double
 // to hold exactly take the integer division.
 struct FloorDivision {
     int64_t quotient, remainder;
@@ -33,6 +33,11 @@ inline FloorDivision floorDivide(int64_t n, int64_t d) {
     }
     int64_t q = static_cast<int64_t>(static_cast<double>(n) / static_cast<double>(d));
     int64_t r = n - q * d;
+    // The truncated quotient is floor or floor + 1; the second is mended without a branch,
+    // the loops are only a safety net.
+    const int64_t over = r >> 63;  // all ones when q is one too many
+    q += over;
+    r += d & over;
     while (r < 0) {
         --q;
         r += d;
@@ -76,13 +81,13 @@ class EdgeWalker {
         return e;
     }
     int64_t x() const { return x_; }
+    // Branch-free: whether the remainder wraps is as good as random from row to row, and a
+    // mispredicted branch there cost more than the whole step.
     void next() {
-        x_ += stepX_;
         rem_ -= stepRem_;
-        if (rem_ < 0) {
-            ++x_;
-            rem_ += den_;
-        }
+        const int64_t wrapped = rem_ >> 63;  // all ones when the remainder went negative
+        x_ += stepX_ - wrapped;
+        rem_ += den_ & wrapped;
     }
 
   private:
