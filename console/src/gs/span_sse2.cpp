@@ -68,7 +68,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     __m128d stRow = _mm_set_pd(plan.t.row, plan.s.row), qRow = _mm_set_pd(0.0, plan.q.row);
     const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
     const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
-    const bool longIsLeft = plan.longIsLeft;
+    const int64_t longRight = plan.longIsLeft ? 0 : -1;  // all ones when the long edge is right
     const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
     const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
     uint32_t zRow = static_cast<uint32_t>(pixelIndex(zbuf, 32, 0, static_cast<uint32_t>(rowBegin)));
@@ -87,8 +87,12 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         if (row == switchRow && row != rowBegin) {
             edge = plan.lowerEdge;
         }
-        const int64_t left = std::max(longIsLeft ? longEdge.x() : edge.x(), clipX0);
-        const int64_t right = std::min(longIsLeft ? edge.x() : longEdge.x(), clipX1);
+        // The sides picked with a mask: a branch on longIsLeft is mispredicted whenever a
+        // triangle faces the other way than the one before.
+        const int64_t longX = longEdge.x(), shortX = edge.x();
+        const int64_t swap = (longX ^ shortX) & longRight;
+        const int64_t left = std::max(longX ^ swap, clipX0);
+        const int64_t right = std::min(shortX ^ swap, clipX1);
         if (left < right) {
             uint64_t z = zte ? zPlane.at(left) : 0;
             uint32_t u = 0, v = 0;
