@@ -57,18 +57,18 @@ enum {
 
 // Display parameters of the current video mode, filled by ps2_gs_reset.
 typedef struct {
-    int32_t width, height;        // drawable size of one frame buffer, in pixels
-    int32_t center_x, center_y;   // primitive coordinate of the screen centre (2048, 2048)
+    int32_t width, height;       // drawable size of one frame buffer, in pixels
+    int32_t center_x, center_y;  // primitive coordinate of the screen centre (2048, 2048)
     // The factor the projection applies to vertical distances so that shapes keep their
     // proportions on the screen: the width of a pixel over its height as shown. 1.0 for square
     // pixels; about 0.467 (NTSC) and 0.533 (PAL), whose 224 and 256 lines are stretched to a
     // 4:3 screen; 0.889 for DTV 480p, 0.5 for DTV 1080i drawn by fields.
     float pixel_ratio;
-    int32_t interlace_mode;       // PS2_GS_INTERLACE or PS2_GS_NOINTERLACE
-    int32_t out_mode;             // PS2_GS_VESA, _DTV, _NTSC or _PAL
-    int32_t ff_mode;              // PS2_GS_FRAME or PS2_GS_FIELD
-    int32_t resolution;           // resolution code of the reset
-    int32_t refresh_rate;         // PS2_GS_60Hz or PS2_GS_75Hz
+    int32_t interlace_mode;  // PS2_GS_INTERLACE or PS2_GS_NOINTERLACE
+    int32_t out_mode;        // PS2_GS_VESA, _DTV, _NTSC or _PAL
+    int32_t ff_mode;         // PS2_GS_FRAME or PS2_GS_FIELD
+    int32_t resolution;      // resolution code of the reset
+    int32_t refresh_rate;    // PS2_GS_60Hz or PS2_GS_75Hz
 } ps2_gs_gparam;
 
 // One read circuit's display settings, applied by ps2_gs_swap_dbuff.

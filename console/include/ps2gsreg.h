@@ -233,9 +233,9 @@ typedef struct {
 // The GIF tag that heads every GIF packet (128 bits).
 typedef struct {
     uint64_t NLOOP : 15, EOP : 1, pad0 : 30, PRE : 1, PRIM : 11, FLG : 2, NREG : 4;
-    uint64_t REGS0 : 4, REGS1 : 4, REGS2 : 4, REGS3 : 4, REGS4 : 4, REGS5 : 4, REGS6 : 4,
-        REGS7 : 4, REGS8 : 4, REGS9 : 4, REGS10 : 4, REGS11 : 4, REGS12 : 4, REGS13 : 4,
-        REGS14 : 4, REGS15 : 4;
+    uint64_t REGS0 : 4, REGS1 : 4, REGS2 : 4, REGS3 : 4, REGS4 : 4, REGS5 : 4, REGS6 : 4, REGS7 : 4,
+        REGS8 : 4, REGS9 : 4, REGS10 : 4, REGS11 : 4, REGS12 : 4, REGS13 : 4, REGS14 : 4,
+        REGS15 : 4;
 } __attribute__((aligned(16))) ps2_giftag;
 
 // GIF tag FLG values and PACKED register descriptors.

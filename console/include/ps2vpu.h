@@ -80,10 +80,10 @@ struct __vpu_symbol {
 
 // Defines the pointer variable `name` of type `type` and its record, kept by the linker in the
 // __vpu_symtab section (bounded by __start___vpu_symtab and __stop___vpu_symtab).
-#define PS2_VPU_SYMBOL(type, name)                                                           \
-    type name;                                                                               \
-    static struct __vpu_symbol __vpu_symbol_##name                                           \
-        __attribute__((section("__vpu_symtab"), used, retain, aligned(8))) = {               \
+#define PS2_VPU_SYMBOL(type, name)                                             \
+    type name;                                                                 \
+    static struct __vpu_symbol __vpu_symbol_##name                             \
+        __attribute__((section("__vpu_symtab"), used, retain, aligned(8))) = { \
             PS2_VPU_SYMBOL_MAGIC, 0, (void*)&name, #name, 0, PS2_VPU_SYMBOL_CHECK(&name)}
 
 #ifdef __cplusplus

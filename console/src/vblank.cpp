@@ -14,10 +14,13 @@ std::vector<VblankListener>& listeners() {
 
 }  // namespace
 
-void addVblankListener(VblankListener listener) { listeners().push_back(std::move(listener)); }
+void addVblankListener(VblankListener listener) {
+    listeners().push_back(std::move(listener));
+}
 
 void notifyVblank(uint64_t count) {
-    for (auto& listener : listeners()) listener(count);
+    for (auto& listener : listeners())
+        listener(count);
 }
 
 }  // namespace console

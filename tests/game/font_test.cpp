@@ -21,7 +21,9 @@ Glyph glyph(int i) {
             int(p.v1 & 0xffff) / 16,       int((p.v1 >> 16) & 0xffff) / 16};
 }
 
-unsigned nloop() { return unsigned(fontpacket.fenv.giftag.NLOOP); }
+unsigned nloop() {
+    return unsigned(fontpacket.fenv.giftag.NLOOP);
+}
 
 class Font : public ::testing::Test {
   protected:

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], dir.c_str(), ec.message().c_str());
+        std::fprintf(stderr, "%s: cannot create %s: %s\n", argv[0], dir.c_str(),
+                     ec.message().c_str());
         return 1;
     }
     const bool sounds = mkassets::writeSounds(dir);
