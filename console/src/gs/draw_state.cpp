@@ -162,6 +162,7 @@ const DrawState& Gs::State::drawState() {
     t.ta1 = static_cast<uint8_t>(bits(texa, 32, 8));
 
     resolved = s;
+    prepared = prepareDraw(resolved, mem);
     resolvedValid = true;
     return resolved;
 }

@@ -79,6 +79,12 @@ RowPlan pointPlan(const Bounds& clip, int64_t px, int64_t py, const Vertex& v, b
 
 void drawTriangle(const DrawState& st, const Vertex& v0, const Vertex& v1, const Vertex& v2,
                   uint32_t* mem) {
+    drawTriangle(prepareDraw(st, mem), v0, v1, v2);
+}
+
+void drawTriangle(const PreparedDraw& prepared, const Vertex& v0, const Vertex& v1,
+                  const Vertex& v2) {
+    const DrawState& st = *prepared.ctx.st;
     // Twice the signed area in 1/256 pixel units; zero-area triangles draw nothing.
     const int64_t area =
         int64_t{v1.x - v0.x} * (v2.y - v0.y) - int64_t{v2.x - v0.x} * (v1.y - v0.y);
@@ -215,8 +221,12 @@ void drawTriangle(const DrawState& st, const Vertex& v0, const Vertex& v1, const
     }
 
     // Flat shading takes the colour of the vertex that completed the triangle.
-    const SpanContext ctx = makeSpanContext(st, mem, v2);
-    selectRows(st)(ctx, plan);
+    SpanContext ctx = prepared.ctx;
+    ctx.flatR = v2.r;
+    ctx.flatG = v2.g;
+    ctx.flatB = v2.b;
+    ctx.flatA = v2.a;
+    prepared.rows(ctx, plan);
 }
 
 void drawSprite(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t* mem) {

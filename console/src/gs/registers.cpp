@@ -243,7 +243,7 @@ void Gs::State::drawQueued() {
         case PS2_GS_PRIM_TRI:
         case PS2_GS_PRIM_TRISTRIP:
         case PS2_GS_PRIM_TRIFAN:
-            drawTriangle(st, queue[0], queue[1], queue[2], mem);
+            drawTriangle(prepared, queue[0], queue[1], queue[2]);
             break;
         case PS2_GS_PRIM_SPRITE:
             drawSprite(st, queue[0], queue[1], mem);

@@ -439,6 +439,13 @@ SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v)
     return c;
 }
 
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem) {
+    PreparedDraw p;
+    p.ctx = makeSpanContext(st, mem, Vertex{});
+    p.rows = selectRows(st);
+    return p;
+}
+
 RowsFunction selectRows(const DrawState& st) {
     if (!st.textured) {
         return bySimplicity<0, false, false>(st);

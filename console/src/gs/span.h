@@ -33,6 +33,19 @@ SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v)
 // The loop that fits the state.
 RowsFunction selectRows(const DrawState& st);
 
+// A state's pixel loop and span context, worked out once and kept until a register that
+// affects drawing changes: most primitives of a frame share one state. The context's flat
+// colour is filled in per primitive.
+struct PreparedDraw {
+    SpanContext ctx;
+    RowsFunction rows = nullptr;
+};
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem);
+
+// drawTriangle() with the state already prepared.
+void drawTriangle(const PreparedDraw& prepared, const Vertex& v0, const Vertex& v1,
+                  const Vertex& v2);
+
 // The game's common state: a 32-bit frame buffer without FBMSK, a 24-bit depth buffer or
 // none, no fog, alpha test, destination alpha test or blending. It has faster loops.
 bool isSimpleState(const DrawState& st);

@@ -9,6 +9,7 @@
 #include "gs/diag.h"
 #include "gs/gs.h"
 #include "gs/raster.h"
+#include "gs/span.h"
 #include "gs/transfer.h"
 
 namespace console::gs {
@@ -61,6 +62,7 @@ struct Gs::State {
     DisplaySource display;
 
     DrawState resolved;
+    PreparedDraw prepared;  // loop and context of resolved
     bool resolvedValid = false;
 };
 
