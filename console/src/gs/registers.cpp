@@ -168,15 +168,6 @@ void Gs::State::writeRegister(uint32_t address, uint64_t value) {
 }
 
 void Gs::State::pushVertex(int32_t x, int32_t y, uint32_t z, uint8_t fog, bool kick) {
-    const uint64_t attributes = primAttributes(regs);
-    const uint32_t context = bits(attributes, 9, 1);
-    const uint64_t offset = regs[PS2_GS_XYOFFSET_1 + context];
-    Vertex v = current;
-    v.x = x - static_cast<int32_t>(bits(offset, 0, 16));
-    v.y = y - static_cast<int32_t>(bits(offset, 32, 16));
-    v.z = z;
-    v.fog = fog;
-
     const uint32_t type = bits(regs[PS2_GS_PRIM], 0, 3);
     int needed = 0;
     switch (type) {
@@ -216,7 +207,17 @@ void Gs::State::pushVertex(int32_t x, int32_t y, uint32_t z, uint8_t fog, bool k
         default:
             return;  // type 7 is reserved: nothing is drawn
     }
-    queue[queued++] = v;
+    // Built in its queue slot: a vertex copied through a temporary costs more than the
+    // rest of this function.
+    const uint64_t attributes = primAttributes(regs);
+    const uint32_t context = bits(attributes, 9, 1);
+    const uint64_t offset = regs[PS2_GS_XYOFFSET_1 + context];
+    Vertex& v = queue[queued++];
+    v = current;
+    v.x = x - static_cast<int32_t>(bits(offset, 0, 16));
+    v.y = y - static_cast<int32_t>(bits(offset, 32, 16));
+    v.z = z;
+    v.fog = fog;
     if (queued < needed) {
         return;
     }

@@ -17,7 +17,9 @@ namespace {
 
 // kRepeat: both axes wrap by plain repetition (a mask), the scene's setting.
 // kGreater: the scene's depth mode, test "greater" with depth writes, known at compile time.
-template <int kTex, bool kPersp, bool kGouraud, bool kRepeat, bool kGreater>
+// kTcc: the texture's alpha is used (TCC), known at compile time so that the choice of
+// alpha leaves the pixel loop.
+template <int kTex, bool kPersp, bool kGouraud, bool kRepeat, bool kGreater, bool kTcc>
 void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const DrawState& st = *c.st;
     uint32_t* const mem = c.mem;
@@ -27,7 +29,6 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const BufferGeometry zbuf = st.zbuf;
     const BufferGeometry frame = st.frame;
     const uint32_t alphaBit = st.fba ? 0x80000000u : 0u;
-    const bool tcc = st.tex.tcc;
     const AxisWrap wrapU = st.tex.wrapU, wrapV = st.tex.wrapV;
     const uint32_t texBase = st.tex.geometry.baseWord;
     const uint32_t texStride = st.tex.geometry.stride;
@@ -46,9 +47,9 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     auto wrappedV = [&](int32_t v) {
         return kRepeat ? static_cast<uint32_t>(v) & maskV : static_cast<uint32_t>(wrapV.apply(v));
     };
-    auto fetch = [&](uint32_t u, uint32_t v) {
-        return mem[(texBase + v * texStride + u) & kWordMask];
-    };
+    // Word index of texel row v; a texel is then (row + u) & kWordMask, the same sum.
+    auto texRow = [&](uint32_t v) { return texBase + v * texStride; };
+    auto fetch = [&](uint32_t row, uint32_t u) { return mem[(row + u) & kWordMask]; };
 
     // The rows are walked here rather than through walkRows: the edges, the steppers and the
     // buffer rows live in registers, and the buffer row indices step by the stride.
@@ -144,22 +145,23 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     }
                     __m128i texColour;
                     if constexpr (kTex == 1) {
-                        texColour = simd::unpack(fetch(wrappedU(tu >> 16), wrappedV(tv >> 16)));
+                        texColour =
+                            simd::unpack(fetch(texRow(wrappedV(tv >> 16)), wrappedU(tu >> 16)));
                     } else {
                         // Half a texel back puts the four taps' centres around the sample point.
                         tu -= 0x8000;
                         tv -= 0x8000;
                         const int32_t iu = tu >> 16, iv = tv >> 16;
                         const uint32_t u0 = wrappedU(iu), u1 = wrappedU(iu + 1);
-                        const uint32_t v0 = wrappedV(iv), v1 = wrappedV(iv + 1);
+                        const uint32_t row0 = texRow(wrappedV(iv)), row1 = texRow(wrappedV(iv + 1));
                         texColour =
-                            simd::bilinear(fetch(u0, v0), fetch(u1, v0), fetch(u0, v1),
-                                           fetch(u1, v1), (static_cast<uint32_t>(tu) >> 8) & 0xFF,
+                            simd::bilinear(fetch(row0, u0), fetch(row0, u1), fetch(row1, u0),
+                                           fetch(row1, u1), (static_cast<uint32_t>(tu) >> 8) & 0xFF,
                                            (static_cast<uint32_t>(tv) >> 8) & 0xFF);
                     }
                     const __m128i vertex = kGouraud ? simd::colour(colour) : flatColour;
                     mem[(fRow + ux) & kWordMask] =
-                        simd::modulate(texColour, vertex, tcc) | alphaBit;
+                        simd::modulate(texColour, vertex, kTcc) | alphaBit;
                     if (zWrite) {
                         mem[zIndex] = (mem[zIndex] & 0xFF000000u) | zValue;
                     }
@@ -194,10 +196,10 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     }
 }
 
-template <int kTex, bool kPersp, bool kRepeat, bool kGreater>
+template <int kTex, bool kPersp, bool kRepeat, bool kGreater, bool kTcc>
 RowsFunction byShading(bool gouraud) {
-    return gouraud ? drawRowsVector<kTex, kPersp, true, kRepeat, kGreater>
-                   : drawRowsVector<kTex, kPersp, false, kRepeat, kGreater>;
+    return gouraud ? drawRowsVector<kTex, kPersp, true, kRepeat, kGreater, kTcc>
+                   : drawRowsVector<kTex, kPersp, false, kRepeat, kGreater, kTcc>;
 }
 
 bool plainRepeat(const AxisWrap& w) {
@@ -206,12 +208,18 @@ bool plainRepeat(const AxisWrap& w) {
 
 template <int kTex, bool kPersp>
 RowsFunction byWrap(const DrawState& st) {
+    const bool tcc = st.tex.tcc;
     if (!plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
-        return byShading<kTex, kPersp, false, false>(st.gouraud);
+        return tcc ? byShading<kTex, kPersp, false, false, true>(st.gouraud)
+                   : byShading<kTex, kPersp, false, false, false>(st.gouraud);
     }
     const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
-    return greater ? byShading<kTex, kPersp, true, true>(st.gouraud)
-                   : byShading<kTex, kPersp, true, false>(st.gouraud);
+    if (greater) {
+        return tcc ? byShading<kTex, kPersp, true, true, true>(st.gouraud)
+                   : byShading<kTex, kPersp, true, true, false>(st.gouraud);
+    }
+    return tcc ? byShading<kTex, kPersp, true, false, true>(st.gouraud)
+               : byShading<kTex, kPersp, true, false, false>(st.gouraud);
 }
 
 }  // namespace
