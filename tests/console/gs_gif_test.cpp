@@ -48,6 +48,22 @@ TEST(GifPacked, VertexDescriptorsDrawWithTheQLatch) {
     EXPECT_EQ(gs.readRegister(PS2_GS_RGBAQ) >> 32, fbits(1.0f));
 }
 
+TEST(GifPacked, VertexStreamCutMidVertexKeepsWhatArrived) {
+    Gs gs;
+    setupDraw(gs);
+    std::vector<Quadword> p;
+    p.push_back({tagWord(4, true, 0, 3, true, PS2_GS_PRIM_TRI), 0x512});
+    packedVertex(p, 0.0f, 0.0f, 1.0f, 7, 0, 0, 5);
+    packedVertex(p, 0.0f, 0.0f, 1.0f, 7, 8, 0, 5);
+    packedVertex(p, 0.0f, 0.0f, 1.0f, 7, 0, 8, 5);
+    packedVertex(p, 0.0f, 0.0f, 5.0f, 6, 8, 8, 5);
+    p.pop_back();  // the fourth vertex loses its XYZ2
+    EXPECT_EQ(gs.sendGif(p), p.size());
+    EXPECT_EQ(gs.memory()[fb(1, 1)], 0x80000007u);
+    // The fourth vertex's STQ and RGBA still reached the registers.
+    EXPECT_EQ(gs.readRegister(PS2_GS_RGBAQ), 6u | uint64_t{0x80} << 24 | fbits(5.0f) << 32);
+}
+
 TEST(GifPacked, AdcQueuesAVertexWithoutDrawing) {
     Gs gs;
     setupDraw(gs);

@@ -17,6 +17,36 @@ float floatBits(uint32_t word) {
 
 }  // namespace
 
+// The vertex registers of PACKED mode go straight to the vertex latch: they are most of a
+// model's data.
+void Gs::State::packedRgbaq(const Quadword& d) {
+    current.r = static_cast<uint8_t>(d.lo);
+    current.g = static_cast<uint8_t>(d.lo >> 32);
+    current.b = static_cast<uint8_t>(d.hi);
+    current.a = static_cast<uint8_t>(d.hi >> 32);
+    current.q = qLatch;
+    uint32_t q;
+    std::memcpy(&q, &qLatch, sizeof q);
+    regs[PS2_GS_RGBAQ] = uint64_t{current.r} | uint64_t{current.g} << 8 |
+                         uint64_t{current.b} << 16 | uint64_t{current.a} << 24 | uint64_t{q} << 32;
+}
+
+void Gs::State::packedSt(const Quadword& d) {
+    qLatch = floatBits(static_cast<uint32_t>(d.hi));
+    current.s = floatBits(static_cast<uint32_t>(d.lo));
+    current.t = floatBits(static_cast<uint32_t>(d.lo >> 32));
+    regs[PS2_GS_ST] = d.lo;
+}
+
+void Gs::State::packedXyz(const Quadword& d) {
+    const bool kick = !bits(d.hi, 47, 1);
+    const uint64_t value = uint64_t{bits(d.lo, 0, 16)} | uint64_t{bits(d.lo, 32, 16)} << 16 |
+                           uint64_t{bits(d.hi, 0, 32)} << 32;
+    regs[kick ? PS2_GS_XYZ2 : PS2_GS_XYZ3] = value;
+    pushVertex(static_cast<int32_t>(bits(d.lo, 0, 16)), static_cast<int32_t>(bits(d.lo, 32, 16)),
+               bits(d.hi, 0, 32), current.fog, kick);
+}
+
 std::size_t Gs::State::sendGif(std::span<const Quadword> packet) {
     std::size_t pos = 0;
     while (pos < packet.size()) {
@@ -58,15 +88,30 @@ std::size_t Gs::State::decodeTag(std::span<const Quadword> packet, bool& endOfPa
             if (pre) {
                 writeRegister(PS2_GS_PRIM, prim);
             }
-            // The descriptor index runs round the register list; counted rather than taken
-            // modulo NREG, as a division per quadword shows in a model's vertex stream.
-            for (std::size_t i = 0, reg = 0; i < have; ++i) {
-                writePacked(bits(tag.hi, 4 * static_cast<int>(reg), 4), data[i]);
-                if (++reg == nreg) {
-                    reg = 0;
+            {
+                std::size_t i = 0;
+                // A model's vertex stream (ST, RGBAQ, XYZ2 per vertex) is most of a frame's
+                // data: its whole vertices skip the descriptor dispatch.
+                constexpr uint64_t kModelVertex =
+                    PS2_GIFTAG_REGS_ST | PS2_GIFTAG_REGS_RGBAQ << 4 | PS2_GIFTAG_REGS_XYZ2 << 8;
+                if (nreg == 3 && (tag.hi & 0xFFF) == kModelVertex) {
+                    for (; i + 3 <= have; i += 3) {
+                        packedSt(data[i]);
+                        packedRgbaq(data[i + 1]);
+                        packedXyz(data[i + 2]);
+                    }
                 }
+                // The descriptor index runs round the register list; counted rather than taken
+                // modulo NREG, as a division per quadword shows in a model's vertex stream. The
+                // fast path above ends on a whole round.
+                for (std::size_t reg = 0; i < have; ++i) {
+                    writePacked(bits(tag.hi, 4 * static_cast<int>(reg), 4), data[i]);
+                    if (++reg == nreg) {
+                        reg = 0;
+                    }
+                }
+                break;
             }
-            break;
         case PS2_GIFTAG_FLG_REGLIST: {
             const uint64_t available = std::min<uint64_t>(words, uint64_t{have} * 2);
             for (uint64_t k = 0; k < available; ++k) {
@@ -92,26 +137,11 @@ void Gs::State::writePacked(uint32_t descriptor, const Quadword& d) {
         case PS2_GIFTAG_REGS_PRIM:
             writeRegister(PS2_GS_PRIM, d.lo & 0x7FF);
             break;
-        case PS2_GIFTAG_REGS_RGBAQ: {
-            // The vertex registers of PACKED mode go straight to the vertex latch: they are
-            // most of a model's data.
-            current.r = static_cast<uint8_t>(d.lo);
-            current.g = static_cast<uint8_t>(d.lo >> 32);
-            current.b = static_cast<uint8_t>(d.hi);
-            current.a = static_cast<uint8_t>(d.hi >> 32);
-            current.q = qLatch;
-            uint32_t q;
-            std::memcpy(&q, &qLatch, sizeof q);
-            regs[PS2_GS_RGBAQ] = uint64_t{current.r} | uint64_t{current.g} << 8 |
-                                 uint64_t{current.b} << 16 | uint64_t{current.a} << 24 |
-                                 uint64_t{q} << 32;
+        case PS2_GIFTAG_REGS_RGBAQ:
+            packedRgbaq(d);
             break;
-        }
         case PS2_GIFTAG_REGS_ST:
-            qLatch = floatBits(static_cast<uint32_t>(d.hi));
-            current.s = floatBits(static_cast<uint32_t>(d.lo));
-            current.t = floatBits(static_cast<uint32_t>(d.lo >> 32));
-            regs[PS2_GS_ST] = d.lo;
+            packedSt(d);
             break;
         case PS2_GIFTAG_REGS_UV:
             writeRegister(PS2_GS_UV,
@@ -128,17 +158,9 @@ void Gs::State::writePacked(uint32_t descriptor, const Quadword& d) {
                        static_cast<uint8_t>(bits(d.hi, 36, 8)), kick);
             break;
         }
-        case PS2_GIFTAG_REGS_XYZ2: {
-            const bool kick = !bits(d.hi, 47, 1);
-            const uint64_t value = uint64_t{bits(d.lo, 0, 16)} |
-                                   uint64_t{bits(d.lo, 32, 16)} << 16 |
-                                   uint64_t{bits(d.hi, 0, 32)} << 32;
-            regs[kick ? PS2_GS_XYZ2 : PS2_GS_XYZ3] = value;
-            pushVertex(static_cast<int32_t>(bits(d.lo, 0, 16)),
-                       static_cast<int32_t>(bits(d.lo, 32, 16)), bits(d.hi, 0, 32), current.fog,
-                       kick);
+        case PS2_GIFTAG_REGS_XYZ2:
+            packedXyz(d);
             break;
-        }
         case PS2_GIFTAG_REGS_TEX0_1:
         case PS2_GIFTAG_REGS_TEX0_2:
         case PS2_GIFTAG_REGS_CLAMP_1:

@@ -29,6 +29,9 @@ struct Gs::State {
     // gif.cpp
     std::size_t decodeTag(std::span<const Quadword> packet, bool& endOfPacket);
     void writePacked(uint32_t descriptor, const Quadword& data);
+    void packedRgbaq(const Quadword& data);
+    void packedSt(const Quadword& data);
+    void packedXyz(const Quadword& data);
     void writeImage(std::span<const Quadword> data);
 
     // registers.cpp
