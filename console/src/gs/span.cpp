@@ -169,27 +169,7 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
                         tu = static_cast<int32_t>(a.u);
                         tv = static_cast<int32_t>(a.v);
                     }
-                    uint32_t tc;
-                    if constexpr (kTex == 1) {
-                        tc = fetch(static_cast<uint32_t>(tex.wrapU.apply(tu >> 16)),
-                                   static_cast<uint32_t>(tex.wrapV.apply(tv >> 16)));
-                    } else {
-                        // Half a texel back puts the four taps' centres around the sample point.
-                        tu -= 0x8000;
-                        tv -= 0x8000;
-                        const uint32_t fu = (static_cast<uint32_t>(tu) >> 8) & 0xFF;
-                        const uint32_t fv = (static_cast<uint32_t>(tv) >> 8) & 0xFF;
-                        const int32_t iu = tu >> 16, iv = tv >> 16;
-                        const uint32_t u0 = static_cast<uint32_t>(tex.wrapU.apply(iu));
-                        const uint32_t u1 = static_cast<uint32_t>(tex.wrapU.apply(iu + 1));
-                        const uint32_t v0 = static_cast<uint32_t>(tex.wrapV.apply(iv));
-                        const uint32_t v1 = static_cast<uint32_t>(tex.wrapV.apply(iv + 1));
-                        const uint64_t top =
-                            lerpLanes(spread(fetch(u0, v0)), spread(fetch(u1, v0)), fu);
-                        const uint64_t bottom =
-                            lerpLanes(spread(fetch(u0, v1)), spread(fetch(u1, v1)), fu);
-                        tc = gather(lerpLanes(top, bottom, fv));
-                    }
+                    const uint32_t tc = sampleWith<kTex != 1>(tex, tu, tv, fetch);
                     const int tr = static_cast<int>(tc & 0xFF),
                               tg = static_cast<int>((tc >> 8) & 0xFF);
                     const int tb = static_cast<int>((tc >> 16) & 0xFF),

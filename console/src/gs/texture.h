@@ -69,11 +69,13 @@ inline uint64_t lerpLanes(uint64_t a, uint64_t b, uint32_t f) {
     return ((a * (256 - f) + b * f) >> 8) & 0x00FF00FF00FF00FFull;
 }
 
-// Samples at texel coordinates u, v in 16.16 fixed point (texel centres at .5).
-template <bool kBilinear>
-inline uint32_t sample(const TextureState& t, const uint32_t* mem, int32_t u, int32_t v) {
+// Samples at texel coordinates u, v in 16.16 fixed point (texel centres at .5), reading texels
+// through fetch(u, v) with both already wrapped: the general loop reads any storage mode, the
+// fast loops a plain 32-bit texture.
+template <bool kBilinear, typename Fetch>
+inline uint32_t sampleWith(const TextureState& t, int32_t u, int32_t v, Fetch&& fetch) {
     if constexpr (!kBilinear) {
-        return texel(t, mem, static_cast<uint32_t>(t.wrapU.apply(u >> 16)),
+        return fetch(static_cast<uint32_t>(t.wrapU.apply(u >> 16)),
                      static_cast<uint32_t>(t.wrapV.apply(v >> 16)));
     } else {
         // Half a texel back puts the four taps' centres around the sample point.
@@ -86,12 +88,16 @@ inline uint32_t sample(const TextureState& t, const uint32_t* mem, int32_t u, in
         const uint32_t u1 = static_cast<uint32_t>(t.wrapU.apply(iu + 1));
         const uint32_t v0 = static_cast<uint32_t>(t.wrapV.apply(iv));
         const uint32_t v1 = static_cast<uint32_t>(t.wrapV.apply(iv + 1));
-        const uint64_t top =
-            lerpLanes(spread(texel(t, mem, u0, v0)), spread(texel(t, mem, u1, v0)), fu);
-        const uint64_t bottom =
-            lerpLanes(spread(texel(t, mem, u0, v1)), spread(texel(t, mem, u1, v1)), fu);
+        const uint64_t top = lerpLanes(spread(fetch(u0, v0)), spread(fetch(u1, v0)), fu);
+        const uint64_t bottom = lerpLanes(spread(fetch(u0, v1)), spread(fetch(u1, v1)), fu);
         return gather(lerpLanes(top, bottom, fv));
     }
+}
+
+template <bool kBilinear>
+inline uint32_t sample(const TextureState& t, const uint32_t* mem, int32_t u, int32_t v) {
+    return sampleWith<kBilinear>(t, u, v,
+                                 [&](uint32_t tu, uint32_t tv) { return texel(t, mem, tu, tv); });
 }
 
 }  // namespace console::gs
