@@ -115,54 +115,26 @@ void FontDraw(void) {
     m_str_idx = 0;
 }
 
-void SetDispInfo(void) {
+/* Queues one settings line from its own 64-character buffer: SetString takes a writable
+   string, not a constant text. */
+static void queue_disp_line(const char* text, int ypos) {
     char buf[64];
+    snprintf(buf, sizeof(buf), "%s", text);
+    SetString(buf, 10, ypos);
+}
 
-    switch (g_resolution) {
-        case 0:
-            snprintf(buf, sizeof(buf), "Res: 640x480");
-            break;
-        case 1:
-            snprintf(buf, sizeof(buf), "Res: 800x600");
-            break;
-        case 2:
-            snprintf(buf, sizeof(buf), "Res: 1024x768");
-            break;
-        case 3:
-            snprintf(buf, sizeof(buf), "Res: 1280x1024");
-            break;
-        default:
-            snprintf(buf, sizeof(buf), "Res: ?");
-            break;
-    }
-    SetString(buf, 10, 10);
-
-    switch (g_psm) {
-        case 0:
-            snprintf(buf, sizeof(buf), "Color: 32bit");
-            break;
-        case 1:
-            snprintf(buf, sizeof(buf), "Color: 24bit");
-            break;
-        case 10:
-            snprintf(buf, sizeof(buf), "Color: 16bit");
-            break;
-        default:
-            snprintf(buf, sizeof(buf), "Color: ?");
-            break;
-    }
-    SetString(buf, 10, 25);
-
-    switch (g_refresh_rate) {
-        case 256:
-            snprintf(buf, sizeof(buf), "Refresh: 60Hz");
-            break;
-        case 512:
-            snprintf(buf, sizeof(buf), "Refresh: 75Hz");
-            break;
-        default:
-            snprintf(buf, sizeof(buf), "Refresh: ?");
-            break;
-    }
-    SetString(buf, 10, 40);
+void SetDispInfo(void) {
+    static const char* const resolutions[] = {"Res: 640x480", "Res: 800x600", "Res: 1024x768",
+                                              "Res: 1280x1024"};
+    queue_disp_line(g_resolution >= 0 && g_resolution < 4 ? resolutions[g_resolution] : "Res: ?",
+                    10);
+    queue_disp_line(g_psm == 0    ? "Color: 32bit"
+                    : g_psm == 1  ? "Color: 24bit"
+                    : g_psm == 10 ? "Color: 16bit"
+                                  : "Color: ?",
+                    25);
+    queue_disp_line(g_refresh_rate == 256   ? "Refresh: 60Hz"
+                    : g_refresh_rate == 512 ? "Refresh: 75Hz"
+                                            : "Refresh: ?",
+                    40);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "font.h"
+#include "main.h"
 
 namespace {
 
@@ -75,6 +76,21 @@ TEST_F(Font, DrawWithNothingQueuedLeavesTheTag) {
     FontDraw();
     EXPECT_EQ(nloop(), 11u);
     EXPECT_EQ(m_str_idx, 0);
+}
+
+TEST_F(Font, DisplayInfoQueuesTheThreeSettingsLines) {
+    g_resolution = 1;
+    g_psm = 10;
+    g_refresh_rate = 512;
+    SetDispInfo();
+    std::string text;
+    for (int i = 0; i < m_str_idx; i++) {
+        const Glyph g = glyph(i);
+        text += char(32 + (g.v0 / 16) * 16 + g.u0 / 8);
+    }
+    EXPECT_EQ(text, "Res: 800x600Color: 16bitRefresh: 75Hz");
+    EXPECT_EQ(glyph(0).y0, 1808 + 10);
+    EXPECT_EQ(glyph(m_str_idx - 1).y0, 1808 + 40);
 }
 
 }  // namespace
