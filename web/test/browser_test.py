@@ -292,11 +292,13 @@ def run(folder, data, game):
                 if reload == 0:
                     # A switch away in the title's pad loop, outside the console lock: the
                     # release runs at once, from the pad poll, and still plays its sound.
-                    heard = len(page.sounds())
+                    # The start-up sound may still fill the blocking device, which then takes
+                    # the leaving sound in pieces as room frees: the new page's log holds
+                    # exactly the two sounds' bytes on that device once both are played.
                     hide_and_show(browser)
-                    wait_until("the leaving sound from the title", lambda: any(
-                        s["device"] == 1 and s["bytes"] == leaving_bytes
-                        for s in page.sounds()[heard:]))
+                    wait_until("the leaving sound from the title", lambda: sum(
+                        s["bytes"] for s in page.sounds() if s["device"] == 1) ==
+                        startup_bytes + leaving_bytes)
                 page.press(ENTER)
                 wait_until("a round after a reload",
                            lambda: same(page.capture(), at_rest, FIELD))
