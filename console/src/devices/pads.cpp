@@ -87,43 +87,38 @@ int Pads::open(int pad, int flags) {
                                 ((flags & O_NONBLOCK) ? kNonBlocking : 0));
     }
     for (int b = 0; b < kPadButtons; ++b) {
-        const js_event event = makeEvent(JS_EVENT_BUTTON | JS_EVENT_INIT, static_cast<uint8_t>(b),
-                                         static_cast<int16_t>((state.buttons >> b) & 1u));
+        const js_event event =
+            makeEvent(JS_EVENT_BUTTON | JS_EVENT_INIT, static_cast<uint8_t>(b),
+                      static_cast<int16_t>((state.combined.buttons() >> b) & 1u));
         deliver(pad, index, &event, sizeof event);
     }
     for (int a = 0; a < kPadAxes; ++a) {
-        const js_event event =
-            makeEvent(JS_EVENT_AXIS | JS_EVENT_INIT, static_cast<uint8_t>(a), state.axes[a]);
+        const js_event event = makeEvent(JS_EVENT_AXIS | JS_EVENT_INIT, static_cast<uint8_t>(a),
+                                         state.combined.axis(a));
         deliver(pad, index, &event, sizeof event);
     }
     return gameEnd;
 }
 
 void Pads::setButton(PadSource source, int pad, int button, bool down) {
-    if (!validPad(pad) || button < 0 || button >= 32)
+    if (!validPad(pad))
         return;
     SignalBlockedLock lock(mutex_);
-    uint32_t& buttons = pads_[pad].sources[static_cast<int>(source)].buttons;
-    const uint32_t bit = 1u << button;
-    buttons = down ? (buttons | bit) : (buttons & ~bit);
-    update(pad);
+    pads_[pad].combined.setButton(source, button, down, broadcastTo(pad));
 }
 
 void Pads::setAxis(PadSource source, int pad, int axis, int value) {
-    if (!validPad(pad) || axis < 0 || axis >= kPadAxes)
+    if (!validPad(pad))
         return;
     SignalBlockedLock lock(mutex_);
-    pads_[pad].sources[static_cast<int>(source)].axes[axis] =
-        static_cast<int16_t>(std::clamp(value, -32768, 32767));
-    update(pad);
+    pads_[pad].combined.setAxis(source, axis, value, broadcastTo(pad));
 }
 
 void Pads::releaseAll(PadSource source, int pad) {
     if (!validPad(pad))
         return;
     SignalBlockedLock lock(mutex_);
-    pads_[pad].sources[static_cast<int>(source)] = SourceState{};
-    update(pad);
+    pads_[pad].combined.releaseAll(source, broadcastTo(pad));
 }
 
 void Pads::sendRaw(int pad, const void* bytes, std::size_t size) {
@@ -138,43 +133,17 @@ uint32_t Pads::buttons(int pad) {
     if (!validPad(pad))
         return 0;
     SignalBlockedLock lock(mutex_);
-    return pads_[pad].buttons;
+    return pads_[pad].combined.buttons();
 }
 
 int Pads::axis(int pad, int axis) {
     if (!validPad(pad) || axis < 0 || axis >= kPadAxes)
         return 0;
     SignalBlockedLock lock(mutex_);
-    return pads_[pad].axes[axis];
+    return pads_[pad].combined.axis(axis);
 }
 
-// Recombines the sources and sends an event for every button and axis that changed.
-void Pads::update(int pad) {
-    PadState& state = pads_[pad];
-    uint32_t buttons = 0;
-    for (const auto& source : state.sources)
-        buttons |= source.buttons;
-    const uint32_t changed = buttons ^ state.buttons;
-    state.buttons = buttons;
-    for (int b = 0; b < 32; ++b) {
-        if (changed & (1u << b)) {
-            broadcast(pad, JS_EVENT_BUTTON, static_cast<uint8_t>(b),
-                      static_cast<int16_t>((buttons >> b) & 1u));
-        }
-    }
-    for (int a = 0; a < kPadAxes; ++a) {
-        int16_t value = 0;
-        for (const auto& source : state.sources) {
-            if (std::abs(source.axes[a]) > std::abs(value))
-                value = source.axes[a];
-        }
-        if (value != state.axes[a]) {
-            state.axes[a] = value;
-            broadcast(pad, JS_EVENT_AXIS, static_cast<uint8_t>(a), value);
-        }
-    }
-}
-
+// Sends one event to every open descriptor of the pad.
 void Pads::broadcast(int pad, uint8_t type, uint8_t number, int16_t value) {
     const js_event event = makeEvent(type, number, value);
     for (int slot = 0; slot < kMaxOpen; ++slot)

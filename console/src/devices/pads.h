@@ -17,18 +17,14 @@
 #include <mutex>
 #include <optional>
 
+#include "devices/pad_combiner.h"
+
 namespace console::devices {
 
 inline constexpr int kPads = 2;
 // Buttons and axes reported by the initial-state events after each open.
 inline constexpr int kPadButtons = 10;
-inline constexpr int kPadAxes = 2;
 inline constexpr int kAxisMax = 32767;
-
-// Who moves a pad. A button is down while any source holds it; an axis follows the source
-// that deflects it furthest, so a resting stick does not cancel a held arrow key.
-enum class PadSource { keyboard, controller, script };
-inline constexpr int kPadSources = 3;
 
 class Pads {
   public:
@@ -79,14 +75,8 @@ class Pads {
     static constexpr int kMaxOpen = 8;
     // Descriptors up to this number are looked up in a table; the game's are far below it.
     static constexpr int kMaxGameFd = 1024;
-    struct SourceState {
-        uint32_t buttons = 0;
-        int16_t axes[kPadAxes] = {};
-    };
     struct PadState {
-        SourceState sources[kPadSources];
-        uint32_t buttons = 0;
-        int16_t axes[kPadAxes] = {};
+        PadCombiner combined;
         int consoleEnds[kMaxOpen];  // console's end of each open descriptor, -1 when free
         int gameEnds[kMaxOpen];     // the game's end of each, -1 when free
         // Records sent and not yet read, per slot. It may dip below 0 for a moment when the
@@ -98,7 +88,12 @@ class Pads {
     // set for a non-blocking descriptor.
     static constexpr int kNonBlocking = 0x1000;
 
-    void update(int pad);
+    // The combined state's changes, sent to every open descriptor of the pad.
+    auto broadcastTo(int pad) {
+        return [this, pad](uint8_t type, uint8_t number, int16_t value) {
+            broadcast(pad, type, number, value);
+        };
+    }
     void broadcast(int pad, uint8_t type, uint8_t number, int16_t value);
     void deliver(int pad, int slot, const void* bytes, std::size_t size);
     void closeHungUp(int pad);

@@ -32,13 +32,13 @@ void WebPads::open(int fd, int pad, int flags) {
     d = Descriptor{};
     d.pad = pad;
     d.nonBlocking = (flags & O_NONBLOCK) != 0;
-    const PadState& state = pads_[pad];
+    const devices::PadCombiner& state = pads_[pad];
     for (int b = 0; b < kButtons; ++b) {
         queue(d, JS_EVENT_BUTTON | JS_EVENT_INIT, static_cast<uint8_t>(b),
-              static_cast<int16_t>((state.buttons >> b) & 1u));
+              static_cast<int16_t>((state.buttons() >> b) & 1u));
     }
-    for (int a = 0; a < kAxes; ++a)
-        queue(d, JS_EVENT_AXIS | JS_EVENT_INIT, static_cast<uint8_t>(a), state.axes[a]);
+    for (int a = 0; a < devices::kPadAxes; ++a)
+        queue(d, JS_EVENT_AXIS | JS_EVENT_INIT, static_cast<uint8_t>(a), state.axis(a));
 }
 
 ssize_t WebPads::read(int fd, void* buffer, std::size_t size) {
@@ -69,61 +69,18 @@ ssize_t WebPads::read(int fd, void* buffer, std::size_t size) {
 }
 
 void WebPads::setButton(PadSource source, int pad, int button, bool down) {
-    if (!validPad(pad) || button < 0 || button >= 32)
-        return;
-    uint32_t& buttons = pads_[pad].sources[static_cast<int>(source)].buttons;
-    const uint32_t bit = 1u << button;
-    buttons = down ? (buttons | bit) : (buttons & ~bit);
-    update(pad);
+    if (validPad(pad))
+        pads_[pad].setButton(source, button, down, queueTo(pad));
 }
 
 void WebPads::setAxis(PadSource source, int pad, int axis, int value) {
-    if (!validPad(pad) || axis < 0 || axis >= kAxes)
-        return;
-    pads_[pad].sources[static_cast<int>(source)].axes[axis] =
-        static_cast<int16_t>(std::clamp(value, -32767, 32767));
-    update(pad);
+    if (validPad(pad))
+        pads_[pad].setAxis(source, axis, value, queueTo(pad));
 }
 
 void WebPads::releaseAll(PadSource source, int pad) {
-    if (!validPad(pad))
-        return;
-    pads_[pad].sources[static_cast<int>(source)] = SourceState{};
-    update(pad);
-}
-
-// Recombines the sources (a button is down while any source holds it; an axis follows the
-// source that deflects it furthest) and queues an event for every change.
-void WebPads::update(int pad) {
-    PadState& state = pads_[pad];
-    uint32_t buttons = 0;
-    for (const auto& source : state.sources)
-        buttons |= source.buttons;
-    const uint32_t changed = buttons ^ state.buttons;
-    state.buttons = buttons;
-    for (auto& [fd, d] : descriptors_) {
-        if (d.pad != pad)
-            continue;
-        for (int b = 0; b < 32; ++b) {
-            if (changed & (1u << b))
-                queue(d, JS_EVENT_BUTTON, static_cast<uint8_t>(b),
-                      static_cast<int16_t>((buttons >> b) & 1u));
-        }
-    }
-    for (int a = 0; a < kAxes; ++a) {
-        int16_t value = 0;
-        for (const auto& source : state.sources) {
-            if (std::abs(source.axes[a]) > std::abs(value))
-                value = source.axes[a];
-        }
-        if (value == state.axes[a])
-            continue;
-        state.axes[a] = value;
-        for (auto& [fd, d] : descriptors_) {
-            if (d.pad == pad)
-                queue(d, JS_EVENT_AXIS, static_cast<uint8_t>(a), value);
-        }
-    }
+    if (validPad(pad))
+        pads_[pad].releaseAll(source, queueTo(pad));
 }
 
 // A full queue loses the event, as the driver's ring does.

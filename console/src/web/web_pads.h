@@ -11,10 +11,12 @@
 #include <deque>
 #include <map>
 
+#include "devices/pad_combiner.h"
+
 namespace console::web {
 
 inline constexpr int kPads = 2;
-enum class PadSource { keyboard, controller };
+using devices::PadSource;
 
 class WebPads {
   public:
@@ -34,16 +36,6 @@ class WebPads {
   private:
     static constexpr std::size_t kQueueLimit = 64;  // the driver's ring of events
     static constexpr int kButtons = 10;
-    static constexpr int kAxes = 2;
-    struct SourceState {
-        uint32_t buttons = 0;
-        int16_t axes[kAxes] = {};
-    };
-    struct PadState {
-        SourceState sources[2];
-        uint32_t buttons = 0;
-        int16_t axes[kAxes] = {};
-    };
     struct Descriptor {
         int pad = 0;
         bool nonBlocking = false;
@@ -52,10 +44,18 @@ class WebPads {
         std::deque<uint8_t> bytes;  // whole records, in order
     };
 
-    void update(int pad);
     void queue(Descriptor& d, uint8_t type, uint8_t number, int16_t value);
+    // The combined state's changes, queued for every descriptor of the pad.
+    auto queueTo(int pad) {
+        return [this, pad](uint8_t type, uint8_t number, int16_t value) {
+            for (auto& [fd, d] : descriptors_) {
+                if (d.pad == pad)
+                    queue(d, type, number, value);
+            }
+        };
+    }
 
-    PadState pads_[kPads];
+    devices::PadCombiner pads_[kPads];
     std::map<int, Descriptor> descriptors_;
 };
 
