@@ -33,6 +33,8 @@ var Module = (function () {
     gamepads: [],
     record: null,
     output: [],
+    muted: false,
+    screenshots: [],    // names of the screenshots saved since the page opened
   };
 
   // A fault of the program (an abort, a trap) is kept with its output for the page's tests.
@@ -99,6 +101,13 @@ var Module = (function () {
   }
 
   function onKey(event, down) {
+    // The page's own keys, as in the desktop window: M mutes, F10 saves a screenshot.
+    if ((event.code === 'KeyM' || event.code === 'F10') && !event.repeat && !event.ctrlKey &&
+        !event.altKey && !event.metaKey) {
+      event.preventDefault();
+      if (down) (event.code === 'KeyM' ? toggleMute : saveScreenshot)();
+      return;
+    }
     const usage = keyUsages[event.code];
     if (usage === undefined) return;
     event.preventDefault();
@@ -152,9 +161,41 @@ var Module = (function () {
     else stage.requestFullscreen();
   });
 
-  // Sound: each device plays its pieces back to back on its own output.
+  // A screenshot: the shown picture as a PNG file the browser downloads, numbered from
+  // blockbreak-0001.png in the order they are taken (the browser renames a file it already has).
+  function saveScreenshot() {
+    const name = 'blockbreak-' + String(host.screenshots.length + 1).padStart(4, '0') + '.png';
+    host.screenshots.push(name);
+    canvas.toBlob((blob) => {
+      if (!blob) return;
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      host.output.push('screenshot: ' + name);
+      console.log('screenshot: ' + name);
+    }, 'image/png');
+  }
+  document.getElementById('screenshot').addEventListener('click', saveScreenshot);
+
+  // Sound: each device plays its pieces back to back on its own output, through one gain
+  // that the mute sets to silence. Muting changes only what is heard: the devices keep their
+  // pace, so the blocking one still waits for its sound.
+  const muteButton = document.getElementById('mute');
+  function toggleMute() {
+    host.muted = !host.muted;
+    if (host.gain) host.gain.gain.value = host.muted ? 0 : 1;
+    muteButton.textContent = host.muted ? 'Unmute' : 'Mute';
+  }
+  muteButton.addEventListener('click', toggleMute);
   function startAudio() {
-    if (!host.audio && window.AudioContext) host.audio = new AudioContext();
+    if (!host.audio && window.AudioContext) {
+      host.audio = new AudioContext();
+      host.gain = host.audio.createGain();
+      host.gain.gain.value = host.muted ? 0 : 1;
+      host.gain.connect(host.audio.destination);
+    }
     if (host.audio && host.audio.state === 'suspended') host.audio.resume();
   }
   window.addEventListener('pointerdown', startAudio);
@@ -179,7 +220,7 @@ var Module = (function () {
     }
     const source = audio.createBufferSource();
     source.buffer = buffer;
-    source.connect(audio.destination);
+    source.connect(host.gain);
     const output = host.outputs[device];
     const start = Math.max(audio.currentTime + 0.02, output.next);
     source.start(start);

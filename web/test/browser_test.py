@@ -30,7 +30,7 @@ import serve  # noqa: E402
 import webdriver  # noqa: E402
 
 WAIT_SECONDS = 90  # the longest any one step may take on a slow, busy machine
-ENTER, SPACE = "\ue007", " "
+ENTER, SPACE, F10 = "\ue007", " ", "\ue03a"
 
 
 class Failure(Exception):
@@ -265,6 +265,17 @@ def run(folder, data, game):
             page.press(SPACE)
             wait_until("a ball in the field", lambda: page.capture().differs(at_rest, FIELD))
             print("ok: a ball launched")
+
+            # The page's comforts: M mutes (the devices keep their pace), F10 saves the shown
+            # picture as a numbered PNG.
+            page.press("m")
+            if not browser.run("return window.blockbreak.muted"):
+                raise Failure("M did not mute the page")
+            page.press(F10)
+            wait_until("the screenshot", lambda: "screenshot: blockbreak-0001.png" in
+                       browser.run("return window.blockbreak.output"))
+            page.press("m")
+            print("ok: muted and unmuted; a screenshot saved")
 
             # The tab hidden and shown: the console goes away (the game's release plays the
             # leaving sound on the blocking device) and comes back (the round is shown again).
