@@ -396,23 +396,28 @@ int main(int argc, char** argv) {
     put("fuzz_cmdline", "bad_after_good", std::string("-ntsc") + nul + "-720p");
     put("fuzz_cmdline", "empty_argument", std::string("-z0") + nul);
 
-    const char* settings[][2] = {{"\x00", "window"},
-                                 {"\x01", "unthrottled"},
-                                 {"\x02", "2.5"},
-                                 {"\x03", "1"},
-                                 {"\x04", "shot%03d.png"},
-                                 {"\x05", "1,2,300"},
-                                 {"\x06", "600"},
-                                 {"\x07", "/dev/js1, /dev/dsp1"},
-                                 {"\x08", "/dev/dsp1:speed=change,setfmt=refuse"},
-                                 {"\x09", "8192"},
-                                 {"\x0a", "1000"},
-                                 {"\x0b", "instant"},
-                                 {"\x0c", "none"},
-                                 {"\x0d", "2"}};
-    for (auto& [pick, value] : settings) {
-        std::string name = "setting_" + std::to_string(static_cast<int>(pick[0]));
-        put("fuzz_settings", name, std::string(1, pick[0]) + value);
+    // One good value of each setting, in the order of the settings table (the first byte).
+    const char* settings[] = {"window",
+                              "unthrottled",
+                              "2.5",
+                              "1",
+                              "0",
+                              "shot%03d.png",
+                              "1,2,300",
+                              "600",
+                              "2",
+                              "0",
+                              "script.txt",
+                              "recording.txt",
+                              "sound.wav",
+                              "none",
+                              "instant",
+                              "8192",
+                              "/dev/js1, /dev/dsp1",
+                              "/dev/dsp1:speed=change,setfmt=refuse"};
+    for (std::size_t pick = 0; pick < std::size(settings); ++pick) {
+        put("fuzz_settings", "setting_" + std::to_string(pick),
+            std::string(1, static_cast<char>(pick)) + settings[pick]);
     }
     return 0;
 }

@@ -3,18 +3,16 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <string>
 
 #include "ps2gs.h"
+#include "settings_scope.h"
 
 namespace {
 
 class GsDevice : public testing::Test {
   protected:
-    void TearDown() override {
-        unsetenv("BLOCKBREAK_FAULT_GS_OPEN");
-        ps2_gs_close();
-    }
+    void TearDown() override { ps2_gs_close(); }
 };
 
 TEST_F(GsDevice, OpensARealDescriptorOnce) {
@@ -32,25 +30,27 @@ TEST_F(GsDevice, OpensARealDescriptorOnce) {
 }
 
 TEST_F(GsDevice, FaultSettingFailsTheFirstOpens) {
-    setenv("BLOCKBREAK_FAULT_GS_OPEN", "2", 1);
-    errno = 0;
-    EXPECT_EQ(ps2_gs_open(-1), -1);
-    EXPECT_EQ(errno, ENODEV);
-    EXPECT_EQ(ps2_gs_open(-1), -1);
-    EXPECT_GE(ps2_gs_open(-1), 0);
-    EXPECT_EQ(ps2_gs_close(), 0);
-    EXPECT_GE(ps2_gs_open(-1), 0) << "the count is used up";
-    EXPECT_EQ(ps2_gs_close(), 0);
-
-    setenv("BLOCKBREAK_FAULT_GS_OPEN", "always", 1);
-    for (int i = 0; i < 5; ++i)
+    {
+        const settingstest::ScopedSettings fault({{"BLOCKBREAK_FAULT_GS_OPEN", "2"}});
+        errno = 0;
         EXPECT_EQ(ps2_gs_open(-1), -1);
-
-    setenv("BLOCKBREAK_FAULT_GS_OPEN", "sometimes", 1);
-    testing::internal::CaptureStderr();
-    EXPECT_GE(ps2_gs_open(-1), 0);
+        EXPECT_EQ(errno, ENODEV);
+        EXPECT_EQ(ps2_gs_open(-1), -1);
+        EXPECT_GE(ps2_gs_open(-1), 0);
+        EXPECT_EQ(ps2_gs_close(), 0);
+        EXPECT_GE(ps2_gs_open(-1), 0) << "the count is used up";
+        EXPECT_EQ(ps2_gs_close(), 0);
+    }
+    {
+        const settingstest::ScopedSettings fault({{"BLOCKBREAK_FAULT_GS_OPEN", "always"}});
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(ps2_gs_open(-1), -1);
+    }
+    testing::internal::CaptureStderr();  // a bad value is reported when it is read
+    const settingstest::ScopedSettings fault({{"BLOCKBREAK_FAULT_GS_OPEN", "sometimes"}});
     EXPECT_NE(testing::internal::GetCapturedStderr().find("BLOCKBREAK_FAULT_GS_OPEN"),
               std::string::npos);
+    EXPECT_GE(ps2_gs_open(-1), 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "api/vc.h"
 #include "api_fixture.h"
 #include "ps2gs.h"
+#include "settings_scope.h"
 
 namespace {
 
@@ -153,9 +154,10 @@ TEST(VirtualConsoleDevice, AcquireIsRetriedUntilTheDeviceOpens) {
     gLogLength.store(0);
     ASSERT_GE(ps2_gs_open(-1), 0);
     ASSERT_EQ(ps2_gs_vc_enablevcswitch(acquireDevice, releaseDevice), 0);
-    setenv("BLOCKBREAK_FAULT_GS_OPEN", "2", 1);
-    EXPECT_TRUE(console::vc::requestSwitchAwayAndBack());
-    unsetenv("BLOCKBREAK_FAULT_GS_OPEN");
+    {
+        const settingstest::ScopedSettings failing({{"BLOCKBREAK_FAULT_GS_OPEN", "2"}});
+        EXPECT_TRUE(console::vc::requestSwitchAwayAndBack());
+    }
     EXPECT_EQ(logText(), "raaa");
     EXPECT_EQ(ps2_gs_close(), 0) << "the device is open again";
 }

@@ -18,13 +18,15 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dev_recording_sink.h"
 #include "devices/dsp_format.h"
-#include "devices/settings.h"
 #include "devices/sound_card.h"
 #include "devices/wav_capture.h"
+#include "settings/settings.h"
+#include "settings_scope.h"
 
 namespace {
 
@@ -32,7 +34,9 @@ namespace fs = std::filesystem;
 using console::devices::DspFormat;
 using console::devices::soundCard;
 
-const bool kSilent = (setenv("BLOCKBREAK_AUDIO", "none", 1), true);
+// (Read again: the devices may have read the settings already, as the program was loaded.)
+const bool kSilent =
+    (setenv("BLOCKBREAK_AUDIO", "none", 1), console::settings::rereadEnvironment(), true);
 
 TEST(DspAnswers, DriverKeepsSupportedValuesAndMovesOthersToTheNearest) {
     using namespace console::devices;
@@ -63,8 +67,6 @@ TEST(DspAnswers, DriverKeepsSupportedValuesAndMovesOthersToTheNearest) {
 class DspDevice : public ::testing::Test {
   protected:
     void SetUp() override {
-        unsetenv("BLOCKBREAK_DEV_MISSING");
-        unsetenv("BLOCKBREAK_DSP_FAULT");
         static const std::shared_ptr<devtest::SoundLog> log = [] {
             auto shared = std::make_shared<devtest::SoundLog>();
             soundCard().addSink(std::make_unique<devtest::RecordingSink>(shared));
@@ -77,7 +79,6 @@ class DspDevice : public ::testing::Test {
     void TearDown() override {
         for (int fd : fds_)
             close(fd);
-        unsetenv("BLOCKBREAK_DSP_FAULT");
     }
 
     int openDsp(const char* path, int flags) {
@@ -147,7 +148,8 @@ TEST_F(DspDevice, RequestsAreAnsweredPerDevice) {
 }
 
 TEST_F(DspDevice, FaultsAndMissingDevices) {
-    setenv("BLOCKBREAK_DSP_FAULT", "/dev/dsp1:speed=refuse, channels=change", 1);
+    const std::string faults = "/dev/dsp1:speed=refuse, channels=change";
+    const settingstest::ScopedSettings faulty({{"BLOCKBREAK_DSP_FAULT", faults}});
     const int a = openDsp("/dev/dsp", O_WRONLY);
     const int b = openDsp("/dev/dsp1", O_WRONLY);
     int value = 22050;
@@ -162,7 +164,8 @@ TEST_F(DspDevice, FaultsAndMissingDevices) {
         EXPECT_EQ(value, 2);
     }
 
-    setenv("BLOCKBREAK_DEV_MISSING", "/dev/js1,/dev/dsp1", 1);
+    const settingstest::ScopedSettings missing(
+        {{"BLOCKBREAK_DSP_FAULT", faults}, {"BLOCKBREAK_DEV_MISSING", "/dev/js1,/dev/dsp1"}});
     errno = 0;
     EXPECT_EQ(open("/dev/dsp1", O_WRONLY), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -201,7 +204,8 @@ TEST_F(DspDevice, OtherPathsAndDescriptorsReachTheHost) {
 TEST_F(DspDevice, NonBlockingDeviceTakesWhatFitsAndDropsTheRest) {
     const int fd = openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
     set(fd, AFMT_S16_LE, 1, 22050);
-    EXPECT_EQ(fcntl(fd, F_GETPIPE_SZ), static_cast<int>(console::devices::kDefaultDspBuffer));
+    EXPECT_EQ(fcntl(fd, F_GETPIPE_SZ),
+              static_cast<int>(console::settings::DeviceSettings{}.dspBufferBytes));
     const auto bytes = pattern(200000);
     const ssize_t taken = write(fd, bytes.data(), bytes.size());
     EXPECT_EQ(taken, fcntl(fd, F_GETPIPE_SZ));
@@ -212,9 +216,10 @@ TEST_F(DspDevice, NonBlockingDeviceTakesWhatFitsAndDropsTheRest) {
     EXPECT_TRUE(std::equal(sounds[0].bytes.begin(), sounds[0].bytes.end(), bytes.begin()));
 
     // A smaller driver buffer keeps less.
-    setenv("BLOCKBREAK_DSP_BUFFER", "16384", 1);
-    const int small = openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
-    unsetenv("BLOCKBREAK_DSP_BUFFER");
+    const int small = [&] {
+        const settingstest::ScopedSettings smaller({{"BLOCKBREAK_DSP_BUFFER", "16384"}});
+        return openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
+    }();
     EXPECT_EQ(write(small, bytes.data(), bytes.size()), 16384);
 }
 
@@ -294,15 +299,14 @@ TEST_F(Capture, UnwritablePathIsReportedOnce) {
 
 namespace {
 
-// The fault and missing-device settings are read from the environment at every open and
-// request: seeded random values must only ever match what they name.
+// Seeded random values of the fault and missing-device settings must only ever match what
+// they name.
 TEST(DeviceSettings, FuzzedValuesAreHandled) {
-    using namespace console::devices;
+    using console::settings::DspFault;
     std::mt19937 rng(99);
     const std::string pieces[] = {"/dev/dsp", "/dev/dsp1", ":",      "=",        ",",
                                   " ",        "speed",     "setfmt", "channels", "refuse",
                                   "change",   "\t",        "x",      "/dev/js1"};
-    testing::internal::CaptureStderr();  // bad entries are reported
     for (int i = 0; i < 3000; ++i) {
         std::string value;
         for (int p = static_cast<int>(rng() % 10); p > 0; --p) {
@@ -312,19 +316,22 @@ TEST(DeviceSettings, FuzzedValuesAreHandled) {
                 value += pieces[rng() % std::size(pieces)];
             }
         }
-        setenv("BLOCKBREAK_DSP_FAULT", value.c_str(), 1);
-        setenv("BLOCKBREAK_DEV_MISSING", value.c_str(), 1);
-        const DspFault fault = dspFault("/dev/dsp", "speed");
+        const auto settings = console::settings::readSettings(
+            [&](const char* name) -> const char* {
+                const std::string_view asked(name);
+                return asked == "BLOCKBREAK_DSP_FAULT" || asked == "BLOCKBREAK_DEV_MISSING"
+                           ? value.c_str()
+                           : nullptr;
+            },
+            [](const std::string&) {});  // bad entries are reported
+        const DspFault fault = settings.devices.dspFault("/dev/dsp", "speed");
         if (fault != DspFault::none) {
             ASSERT_NE(value.find("speed="), std::string::npos) << value;
         }
-        if (deviceMissing("/dev/dsp1")) {
+        if (settings.devices.deviceMissing("/dev/dsp1")) {
             ASSERT_NE(value.find("/dev/dsp1"), std::string::npos) << value;
         }
     }
-    testing::internal::GetCapturedStderr();
-    unsetenv("BLOCKBREAK_DSP_FAULT");
-    unsetenv("BLOCKBREAK_DEV_MISSING");
 }
 
 }  // namespace

@@ -15,16 +15,16 @@
 #include "host/capture.h"
 #include "host/letterbox.h"
 #include "host/png_writer.h"
-#include "host/settings.h"
 #include "host/window_fit.h"
 #include "ps2gs.h"
+#include "settings/current.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using console::host::CaptureSettings;
-using console::host::DisplaySettings;
-using console::host::FrontendChoice;
+using console::settings::CaptureSettings;
+using console::settings::DisplaySettings;
+using console::settings::FrontendChoice;
 using frontendtest::readPng;
 
 console::gs::Picture smallPicture() {
@@ -72,10 +72,11 @@ TEST(PngWriter, ReportsWhatItCannotWriteAndLeavesNoFile) {
 }
 
 DisplaySettings settingsOf(const std::map<std::string, std::string>& values) {
-    return console::host::readDisplaySettings([&](const char* name) -> const char* {
-        const auto it = values.find(name);
-        return it == values.end() ? nullptr : it->second.c_str();
-    });
+    return console::settings::readSettings([&](const char* name) -> const char* {
+               const auto it = values.find(name);
+               return it == values.end() ? nullptr : it->second.c_str();
+           })
+        .display;
 }
 
 TEST(Settings, ReadsEveryVariable) {
@@ -179,6 +180,7 @@ void runHeadless(const std::string& capture, const char* frames) {
     if (frames)
         setenv("BLOCKBREAK_CAPTURE_FRAME", frames, 1);
     setenv("BLOCKBREAK_EXIT_FRAME", "3", 1);
+    console::settings::rereadEnvironment();  // the display is made with what is set now
     ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
     ps2_gs_dbuff db;
     ps2_gs_set_dbuff(&db, PS2_GS_PSMCT32, 64, 32, 0, PS2_GS_PSMZ24, 1);

@@ -22,6 +22,7 @@
 #include "host/display.h"
 #include "host/window.h"
 #include "ps2gs.h"
+#include "settings/current.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ class BusyCpu {
 // A game's start: a mode, two buffers, the display on.
 void startGraphics() {
     setenv("BLOCKBREAK_VSYNC", "unthrottled", 1);
+    console::settings::rereadEnvironment();  // the display is made with what is set now
     ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
     static ps2_gs_dbuff db;
     ps2_gs_set_dbuff(&db, PS2_GS_PSMCT32, 64, 32, 0, PS2_GS_PSMZ24, 1);

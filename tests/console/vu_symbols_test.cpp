@@ -10,6 +10,7 @@
 #include "font.h"
 #include "main.h"
 #include "scene.h"
+#include "settings/current.h"
 #include "vu_fixture.h"
 #include "vuobj_writer.h"
 
@@ -172,6 +173,7 @@ TEST(VuSymbols, AProgramSymbolOffAQuadwordBoundaryIsRefused) {
 // the object has past its data, and each chain is refused with a message.
 TEST(VuSymbols, SymbolsAtTheEndOfTheDataLeaveTheGameRoomForWhatItDoesThere) {
     setenv("BLOCKBREAK_FRONTEND", "headless", 1);
+    console::settings::rereadEnvironment();  // the display is made with what is set now
     g_gp = ps2_gs_get_gparam();
     ps2_gs_reset(0, 0, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
     const int textop = ps2_gs_set_dbuff(&g_db, 0, g_gp->width, g_gp->height, 3, 49, 1) << 5;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/pads.h"
+#include "settings_scope.h"
 #include "sjoy.h"
 
 namespace {
@@ -47,7 +48,6 @@ void settle(int pad) {
 class SjoyTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        unsetenv("BLOCKBREAK_DEV_MISSING");
         ASSERT_EQ(sjoy_open(), 0);
         settle(0);
         settle(1);
@@ -204,11 +204,12 @@ TEST_F(SjoyTest, MissingSecondPadIsReportedAndTheFirstKeepsWorking) {
     feed(1, {{1, 6, 1}});
     sjoy_poll();
     ASSERT_EQ(sjoy_get_button(1), 0x40);
-    setenv("BLOCKBREAK_DEV_MISSING", "/dev/js1", 1);
     testing::internal::CaptureStderr();
-    const int result = sjoy_open();
+    const int result = [] {
+        const settingstest::ScopedSettings missing({{"BLOCKBREAK_DEV_MISSING", "/dev/js1"}});
+        return sjoy_open();
+    }();
     const std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("BLOCKBREAK_DEV_MISSING");
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, std::string("can't open /dev/js1\n") + kNoPermission);
     pads().setButton(PadSource::script, 0, 1, true);
@@ -221,11 +222,12 @@ TEST_F(SjoyTest, MissingSecondPadIsReportedAndTheFirstKeepsWorking) {
 }
 
 TEST_F(SjoyTest, MissingFirstPadStopsBeforeTheSecond) {
-    setenv("BLOCKBREAK_DEV_MISSING", "/dev/js0", 1);
     testing::internal::CaptureStderr();
-    const int result = sjoy_open();
+    const int result = [] {
+        const settingstest::ScopedSettings missing({{"BLOCKBREAK_DEV_MISSING", "/dev/js0"}});
+        return sjoy_open();
+    }();
     const std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("BLOCKBREAK_DEV_MISSING");
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, std::string("can't open /dev/js0\n") + kNoPermission);
     feed(1, {{1, 3, 1}});

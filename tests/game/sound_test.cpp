@@ -17,6 +17,7 @@
 
 #include "dev_recording_sink.h"
 #include "devices/sound_card.h"
+#include "settings_scope.h"
 #include "sound.h"
 
 namespace {
@@ -25,7 +26,9 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 // Nothing reaches the host's speakers.
-const bool kSilent = (setenv("BLOCKBREAK_AUDIO", "none", 1), true);
+// (Read again: the devices may have read the settings already, as the program was loaded.)
+const bool kSilent =
+    (setenv("BLOCKBREAK_AUDIO", "none", 1), console::settings::rereadEnvironment(), true);
 
 void put16(Bytes& b, int v) {
     b.push_back(static_cast<uint8_t>(v));
@@ -307,8 +310,8 @@ TEST_F(SoundFiles, CreateSoundRefusals) {
         const std::string path = write("case.wav", c.file);
         EXPECT_EXIT(
             {
-                setenv("BLOCKBREAK_DEV_MISSING", c.missing, 1);
-                setenv("BLOCKBREAK_DSP_FAULT", c.fault, 1);
+                const settingstest::ScopedSettings faults(
+                    {{"BLOCKBREAK_DEV_MISSING", c.missing}, {"BLOCKBREAK_DSP_FAULT", c.fault}});
                 CreateSound(path.c_str());
                 std::fprintf(stderr, "accepted\n");
                 std::exit(0);

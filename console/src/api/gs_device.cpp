@@ -15,6 +15,7 @@
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
+#include "settings/current.h"
 
 namespace console::api {
 namespace {
@@ -29,32 +30,20 @@ ps2_gs_gparam defaultParam() {
                          PS2_GS_640x480,  PS2_GS_60Hz};
 }
 
-// BLOCKBREAK_FAULT_GS_OPEN: "always", or a count N of opens that fail (counted from the moment
-// the value was last seen to change), so tests can make the device vanish. Works without the
-// heap: opening happens inside the console-switch signal handler.
+// BLOCKBREAK_FAULT_GS_OPEN: every open fails, or the first N (counted again when settings are
+// installed anew), so tests can make the device vanish. Works without the heap: opening
+// happens inside the console-switch signal handler.
 bool injectOpenFailure() {
-    static char lastValue[32] = "";
-    static long failed = 0;
-    const char* value = std::getenv("BLOCKBREAK_FAULT_GS_OPEN");
-    if (value == nullptr)
-        value = "";
-    if (std::strncmp(value, lastValue, sizeof lastValue) != 0) {
-        std::strncpy(lastValue, value, sizeof lastValue - 1);
+    static const console::settings::Settings* countedFor = nullptr;
+    static uint64_t failed = 0;
+    const console::settings::Settings& chosen = console::settings::current();
+    if (&chosen != countedFor) {
+        countedFor = &chosen;
         failed = 0;
     }
-    if (*value == '\0')
-        return false;
-    if (std::strcmp(value, "always") == 0)
+    if (chosen.gsOpenFailures == console::settings::kEveryGsOpen)
         return true;
-    char* end = nullptr;
-    const long count = std::strtol(value, &end, 10);
-    if (end == value || *end != '\0' || count < 0) {
-        std::fprintf(stderr,
-                     "blockbreak: BLOCKBREAK_FAULT_GS_OPEN=\"%s\" is not a count or always\n",
-                     value);
-        return false;
-    }
-    if (failed < count) {
+    if (failed < chosen.gsOpenFailures) {
         ++failed;
         return true;
     }

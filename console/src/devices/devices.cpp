@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "devices/pads.h"
-#include "devices/settings.h"
 #include "devices/sound_card.h"
+#include "settings/current.h"
 
 namespace console::devices {
 
@@ -18,7 +18,7 @@ bool openDevice(const char* path, int flags, int& fd) {
     const bool sound = name == "/dev/dsp" || name == "/dev/dsp1";
     if (pad < 0 && !sound)
         return false;
-    if (deviceMissing(name)) {
+    if (settings::current().devices.deviceMissing(name)) {
         errno = ENOENT;
         fd = -1;
     } else if (pad >= 0) {

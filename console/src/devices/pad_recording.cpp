@@ -5,7 +5,7 @@
 
 #include "devices/no_destructor.h"
 #include "devices/pad_script.h"
-#include "devices/settings.h"
+#include "settings/current.h"
 #include "vblank.h"
 
 namespace console::devices {
@@ -64,9 +64,10 @@ std::string PadRecorder::stepLine(uint64_t vblank, int pad, const js_event& even
 void startPadRecording() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* path = padRecordPath();
-        if (path == nullptr)
+        const std::string& recording = settings::current().devices.padRecord;
+        if (recording.empty())
             return;
+        const char* path = recording.c_str();
         std::FILE* out = std::fopen(path, "w");
         if (out == nullptr) {
             std::fprintf(stderr, "blockbreak: cannot write pad recording %s\n", path);

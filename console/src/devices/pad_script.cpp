@@ -11,7 +11,7 @@
 #include "api/vc.h"
 #include "devices/no_destructor.h"
 #include "devices/pads.h"
-#include "devices/settings.h"
+#include "settings/current.h"
 #include "vblank.h"
 
 namespace console::devices {
@@ -272,9 +272,10 @@ bool PadScriptPlayer::seen(const PadStep& release) {
 void startPadScript() {
     static std::once_flag once;
     std::call_once(once, [] {
-        const char* path = padScriptPath();
-        if (path == nullptr)
+        const std::string& scriptPath = settings::current().devices.padScript;
+        if (scriptPath.empty())
             return;
+        const char* path = scriptPath.c_str();
         std::ifstream file(path, std::ios::binary | std::ios::ate);
         if (!file) {
             std::fprintf(stderr, "blockbreak: cannot read pad script %s\n", path);

@@ -15,6 +15,7 @@
 #include "devices/sdl_audio.h"
 #include "devices/signal_lock.h"
 #include "devices/wav_capture.h"
+#include "settings/current.h"
 
 namespace console::devices {
 namespace {
@@ -38,7 +39,7 @@ int SoundCard::open(std::string_view path, int flags) {
     const int readEnd = ends[0];
     const int writeEnd = ends[1];
     fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) | O_NONBLOCK);
-    fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(dspBufferBytes()));
+    fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(settings::current().devices.dspBufferBytes));
     if (flags & O_NONBLOCK)
         fcntl(writeEnd, F_SETFL, fcntl(writeEnd, F_GETFL) | O_NONBLOCK);
     if (!(flags & O_CLOEXEC))
@@ -92,8 +93,10 @@ bool SoundCard::ioctl(int fd, unsigned long request, void* arg, int& result) {
         return true;
     }
     int& value = *static_cast<int*>(arg);
-    const DspFault fault =
-        setting == Setting::formats ? DspFault::none : dspFault(device->path, name);
+    using settings::DspFault;
+    const DspFault fault = setting == Setting::formats
+                               ? DspFault::none
+                               : settings::current().devices.dspFault(device->path, name);
     if (fault == DspFault::refuse) {
         errno = EINVAL;
         result = -1;
@@ -156,11 +159,12 @@ void SoundCard::startOnce() {
         return;
     started_ = true;
     startedIn_ = getpid();
-    pace_ = soundPace();
+    const settings::Settings& chosen = settings::current();
+    pace_ = chosen.devices.soundPace;
     buffer_.resize(kReadChunk);
-    if (const char* path = soundCapturePath())
-        sinks_.push_back(std::make_unique<WavCapture>(path));
-    if (audioOutputWanted())
+    if (!chosen.devices.soundCapture.empty())
+        sinks_.push_back(std::make_unique<WavCapture>(chosen.devices.soundCapture.c_str()));
+    if (chosen.audioOutputWanted())
         sinks_.push_back(std::make_unique<SdlAudioSink>());
     drainer_ = std::jthread([this](std::stop_token stop) { run(stop); });
     // At exit (also the window's quick exit) what the devices still hold goes to the capture.
@@ -183,7 +187,7 @@ void SoundCard::run(std::stop_token stop) {
         last = now;
         SignalBlockedLock lock(mutex_);
         for (auto& device : devices_)
-            tick(*device, seconds, pace_ == SoundPace::instant);
+            tick(*device, seconds, pace_ == settings::SoundPace::instant);
         removeClosed();
     }
 }

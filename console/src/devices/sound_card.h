@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "devices/dsp_format.h"
-#include "devices/settings.h"
 #include "devices/sound_sink.h"
+#include "settings/settings.h"
 
 namespace console::devices {
 
@@ -73,7 +73,7 @@ class SoundCard {
     std::mutex mutex_;
     bool started_ = false;
     pid_t startedIn_ = 0;
-    SoundPace pace_ = SoundPace::playback;
+    settings::SoundPace pace_ = settings::SoundPace::playback;
     int nextId_ = 0;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<std::unique_ptr<SoundSink>> sinks_;

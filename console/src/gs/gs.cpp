@@ -2,12 +2,11 @@
 // through the FIFO and its GS thread when it has one.
 #include "gs/gs.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 
 #include "gs/fifo.h"
 #include "gs/state.h"
+#include "settings/current.h"
 
 namespace console::gs {
 
@@ -26,21 +25,12 @@ class Gs::Executor final : public Fifo::Sink {
     State& state_;
 };
 
-GsThreading gsThreadingFromEnvironment() {
+GsThreading gsThreadingFromSettings() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     // A build without threads (the browser's) has no thread to drain a queue: draw inline.
     return GsThreading::kInline;
 #endif
-    const char* value = std::getenv("BLOCKBREAK_GS_THREAD");
-    if (value == nullptr || std::strcmp(value, "1") == 0)
-        return GsThreading::kOwnThread;
-    if (std::strcmp(value, "0") == 0)
-        return GsThreading::kInline;
-    std::fprintf(stderr,
-                 "blockbreak: BLOCKBREAK_GS_THREAD=\"%s\" is not 0 or 1; the GS runs on its own "
-                 "thread\n",
-                 value);
-    return GsThreading::kOwnThread;
+    return settings::current().gsOwnThread ? GsThreading::kOwnThread : GsThreading::kInline;
 }
 
 Gs::Gs(GsThreading threading)
@@ -122,7 +112,7 @@ const DisplaySource& Gs::display() const {
 }
 
 Gs& theGs() {
-    static Gs gs(gsThreadingFromEnvironment());
+    static Gs gs(gsThreadingFromSettings());
     return gs;
 }
 

@@ -73,9 +73,9 @@ class Fifo;
 // thread of its own that drains the queue as the chip drains its FIFO.
 enum class GsThreading { kInline, kOwnThread };
 
-// BLOCKBREAK_GS_THREAD: "0" executes inline, "1" (the default) on a GS thread. Any other value
-// is reported on standard error and taken as the default.
-GsThreading gsThreadingFromEnvironment();
+// What the console's settings choose (BLOCKBREAK_GS_THREAD): inline, or a GS thread (the
+// default).
+GsThreading gsThreadingFromSettings();
 
 class Gs {
   public:

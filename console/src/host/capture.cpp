@@ -11,7 +11,7 @@
 
 namespace console::host {
 
-FrameCapture::FrameCapture(CaptureSettings settings) : settings_(std::move(settings)) {
+FrameCapture::FrameCapture(settings::CaptureSettings settings) : settings_(std::move(settings)) {
     atExit_ = active() && settings_.frames.empty() && !settings_.numbered();
 }
 

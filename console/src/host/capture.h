@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "gs/gs.h"
-#include "host/settings.h"
+#include "settings/settings.h"
 
 namespace console::host {
 
 class FrameCapture {
   public:
-    explicit FrameCapture(CaptureSettings settings);
+    explicit FrameCapture(settings::CaptureSettings settings);
 
     bool active() const { return !settings_.path.empty(); }
     // True when the frame of this vertical blank is to be written (or kept for the exit).
@@ -27,7 +27,7 @@ class FrameCapture {
   private:
     void write(uint64_t vblank, const gs::Picture& picture) const;
 
-    CaptureSettings settings_;
+    settings::CaptureSettings settings_;
     bool atExit_ = false;
     std::shared_ptr<const gs::Picture> last_;
     uint64_t lastVblank_ = 0;

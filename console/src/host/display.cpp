@@ -7,11 +7,12 @@
 
 #include "host/frontend_select.h"
 #include "host/process_end.h"
+#include "settings/current.h"
 #include "vblank.h"
 
 namespace console::host {
 
-Display::Display(DisplaySettings settings)
+Display::Display(settings::DisplaySettings settings)
     : settings_(std::move(settings)), pacer_(settings_.paced), capture_(settings_.capture) {
     // The GS is made first so that it outlives the display, whose exit capture reads it.
     gs::theGs();
@@ -100,7 +101,7 @@ void Display::ensureFrontend() {
     frontend_ = openFrontend(settings_);
 }
 
-void Display::useCapture(CaptureSettings capture) {
+void Display::useCapture(settings::CaptureSettings capture) {
     capture_.finish();
     capture_ = FrameCapture(std::move(capture));
 }
@@ -138,8 +139,7 @@ void Display::end(int status) {
 
 Display& theDisplay() {
     static const std::unique_ptr<Display> display = [] {
-        const DisplaySettings settings = readDisplaySettingsFromEnvironment();
-        auto made = std::make_unique<Display>(settings);
+        auto made = std::make_unique<Display>(settings::current().display);
         setIdleBlankHandler([shown = made.get()] { shown->idleBlank(); });
         return made;
     }();

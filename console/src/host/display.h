@@ -11,13 +11,13 @@
 #include "host/capture.h"
 #include "host/frontend.h"
 #include "host/pacer.h"
-#include "host/settings.h"
+#include "settings/settings.h"
 
 namespace console::host {
 
 class Display {
   public:
-    explicit Display(DisplaySettings settings);
+    explicit Display(settings::DisplaySettings settings);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -45,7 +45,7 @@ class Display {
 
     // Replaces the front end and the capture (tests, and the first use).
     void useFrontend(std::unique_ptr<Frontend> frontend);
-    void useCapture(CaptureSettings capture);
+    void useCapture(settings::CaptureSettings capture);
     void usePacing(bool paced);
 
   private:
@@ -57,7 +57,7 @@ class Display {
     void ensureFrontend();
     void blank();
 
-    DisplaySettings settings_;
+    settings::DisplaySettings settings_;
     api::VideoMode mode_;
     bool enabled_ = false;
     bool shown_ = false;  // a swap has picked a buffer since the last reset

@@ -2,34 +2,21 @@
 #include "host/frontend_select.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/window.h"
 
 namespace console::host {
-namespace {
-
-bool haveDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-}  // namespace
-
-std::unique_ptr<Frontend> openFrontend(const DisplaySettings& settings) {
-    const bool tryWindow = settings.frontend == FrontendChoice::Window ||
-                           (settings.frontend == FrontendChoice::Auto && haveDisplay());
-    if (tryWindow) {
+std::unique_ptr<Frontend> openFrontend(const settings::DisplaySettings& display) {
+    if (display.windowWanted()) {
         std::string error;
         WindowOptions options;
-        options.scale = settings.windowScale;
-        options.fullscreen = settings.fullscreen;
-        options.pauseOnFocusLoss = settings.pauseOnFocusLoss;
+        options.scale = display.windowScale;
+        options.fullscreen = display.fullscreen;
+        options.pauseOnFocusLoss = display.pauseOnFocusLoss;
         if (auto window = WindowFrontend::open(options, &error))
             return window;
-        if (settings.frontend == FrontendChoice::Window) {
+        if (display.frontend == settings::FrontendChoice::Window) {
             std::fprintf(stderr, "blockbreak: cannot open the window (%s); running headless\n",
                          error.c_str());
         }

@@ -22,6 +22,7 @@
 #include "host/screenshot.h"
 #include "host/sdl_input.h"
 #include "host/window_fit.h"
+#include "settings/current.h"
 
 namespace console::host {
 namespace {
@@ -62,12 +63,6 @@ struct SystemLibraryAllocations {
     SystemLibraryAllocations() {}  // user-provided: an unused object draws no warning
 };
 #endif
-
-bool haveDisplay() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
 
 void chooseSdlBackends() {
     // The game's own signal handling stays in charge (SDL would turn SIGINT into a quit event).
@@ -163,7 +158,7 @@ struct WindowFrontend::Session {
 };
 
 std::string WindowFrontend::Session::open() {
-    if (!haveDisplay())
+    if (!settings::current().display.displayPresent)
         return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
     // An X server under load now and then drops a new connection while setting it up (seen
     // with Xvfb: a few in a hundred quick opens); a display that is there answers a retry.

@@ -16,7 +16,7 @@
 #include <cstdarg>
 #include <string_view>
 
-#include "devices/settings.h"
+#include "settings/current.h"
 #include "web/browser.h"
 #include "web/web_pads.h"
 #include "web/web_sound.h"
@@ -54,7 +54,7 @@ int __wrap_open(const char* path, int flags, ...) {
     const bool sound = name == "/dev/dsp" || name == "/dev/dsp1";
     if (pad < 0 && !sound)
         return __real_open(path, flags, mode);
-    if (console::devices::deviceMissing(name)) {
+    if (console::settings::current().devices.deviceMissing(name)) {
         errno = ENOENT;
         return -1;
     }

@@ -46,7 +46,7 @@ class WebFrontend final : public Frontend {
 }  // namespace
 
 // The web build's choice: the page, whatever the settings say.
-std::unique_ptr<Frontend> openFrontend(const DisplaySettings&) {
+std::unique_ptr<Frontend> openFrontend(const settings::DisplaySettings&) {
     return std::make_unique<WebFrontend>();
 }
 

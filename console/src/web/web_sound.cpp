@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "devices/settings.h"
+#include "settings/current.h"
 #include "web/browser.h"
 
 EM_JS(void, bb_play,
@@ -37,7 +37,7 @@ bool WebSoundCard::ioctl(int fd, unsigned long request, void* arg, int& result) 
     const auto found = devices_.find(fd);
     if (found == devices_.end())
         return false;
-    using devices::DspFault;
+    using settings::DspFault;
     Device& device = found->second;
     const char* name = nullptr;
     switch (request) {
@@ -62,7 +62,8 @@ bool WebSoundCard::ioctl(int fd, unsigned long request, void* arg, int& result) 
         return true;
     }
     int& value = *static_cast<int*>(arg);
-    const DspFault fault = name ? devices::dspFault(device.path, name) : DspFault::none;
+    const DspFault fault =
+        name ? settings::current().devices.dspFault(device.path, name) : DspFault::none;
     if (fault == DspFault::refuse) {
         errno = EINVAL;
         result = -1;
@@ -126,7 +127,8 @@ ssize_t WebSoundCard::write(int fd, const void* bytes, std::size_t size) {
             return static_cast<ssize_t>(size - left);
         }
         // Wait until what does not fit yet has room, at the device's rate.
-        const double wanted = static_cast<double>(std::min(left, devices::dspBufferBytes()));
+        const double wanted =
+            static_cast<double>(std::min(left, settings::current().devices.dspBufferBytes));
         const double missing = wanted - static_cast<double>(room(device));
         waitForBrowser(std::max(1.0, missing * 1000.0 / device.format.bytesPerSecond()));
     }
@@ -142,7 +144,8 @@ void WebSoundCard::drain(Device& device) {
 
 std::size_t WebSoundCard::room(Device& device) {
     drain(device);
-    const double free = static_cast<double>(devices::dspBufferBytes()) - device.queued;
+    const double free =
+        static_cast<double>(settings::current().devices.dspBufferBytes) - device.queued;
     return free <= 0 ? 0 : static_cast<std::size_t>(free);
 }
 
