@@ -2,9 +2,12 @@
 // the rules built on the settings, and the table against the README and docs/settings/.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <regex>
 #include <set>
@@ -12,9 +15,32 @@
 #include <string>
 #include <vector>
 
+#include "settings/current.h"
 #include "settings/parse.h"
 #include "settings/settings.h"
 #include "settings/settings_table.h"
+
+// Every allocation of the program is counted, for the test of reads in a signal handler.
+// (GCC takes the free() below for the release of a new-expression's memory once inlined.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+std::atomic<long> gAllocations{0};
+
+void* operator new(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -199,6 +225,26 @@ TEST(Settings, TheDisplayRuleChoosesTheWindowAndTheSound) {
             EXPECT_EQ(read.settings.audioOutputWanted(), c.sound) << what;
         }
     }
+}
+
+// The devices read the settings inside the console-switch signal handler, where nothing may
+// allocate: once read, the settings and what the devices ask of them allocate nothing.
+TEST(Settings, ReadingTheProcessSettingsAllocatesNothing) {
+    console::settings::install(
+        readFrom({{"BLOCKBREAK_DEV_MISSING", "/dev/js1"}, {"BLOCKBREAK_DSP_FAULT", "speed=refuse"}})
+            .settings);
+    const long before = gAllocations.load();
+    const Settings& s = console::settings::current();
+    const bool missing = s.devices.deviceMissing("/dev/js1");
+    const DspFault fault = s.devices.dspFault("/dev/dsp1", "speed");
+    const bool sound = s.audioOutputWanted();
+    const uint64_t failures = console::settings::current().gsOpenFailures;
+    EXPECT_EQ(gAllocations.load(), before);
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(fault, DspFault::refuse);
+    EXPECT_FALSE(sound);
+    EXPECT_EQ(failures, 0u);
+    console::settings::rereadEnvironment();
 }
 
 std::string fileText(const fs::path& path) {
