@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -118,21 +119,26 @@ inline constexpr std::array kSettingsTable{
                 "fault injection on the sound devices' format requests"},
 };
 
+// The place of a name in the table; the table's size for a name it does not have.
+constexpr std::size_t settingIndex(std::string_view name) {
+    std::size_t index = 0;
+    while (index < kSettingsTable.size() && kSettingsTable[index].name != name)
+        ++index;
+    return index;
+}
+
 // The table's entry for a name; null for a name it does not have.
 constexpr const SettingInfo* findSetting(std::string_view name) {
-    for (const SettingInfo& setting : kSettingsTable) {
-        if (setting.name == name)
-            return &setting;
-    }
-    return nullptr;
+    const std::size_t index = settingIndex(name);
+    return index < kSettingsTable.size() ? &kSettingsTable[index] : nullptr;
 }
 
 // The table's entry for a name it is known to have (checked when compiled).
 consteval const SettingInfo& setting(std::string_view name) {
-    const SettingInfo* found = findSetting(name);
-    if (found == nullptr)
+    const std::size_t index = settingIndex(name);
+    if (index == kSettingsTable.size())
         throw "not a setting of the table";
-    return *found;
+    return kSettingsTable[index];
 }
 
 }  // namespace console::settings
