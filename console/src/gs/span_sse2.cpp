@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "gs/simd.h"
+#include "gs/span_batch.h"
 #include "gs/span_common.h"
 
 namespace console::gs {
@@ -233,7 +234,7 @@ RowsFunction byWrap(const DrawState& st) {
 
 }  // namespace
 
-RowsFunction selectVectorRows(const DrawState& st) {
+RowsFunction selectPixelVectorRows(const DrawState& st) {
     const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
     if (!st.textured || !ct32 || st.tex.tfx != 0) {
         return nullptr;
@@ -247,10 +248,17 @@ RowsFunction selectVectorRows(const DrawState& st) {
 
 #else
 
-RowsFunction selectVectorRows(const DrawState&) {
+RowsFunction selectPixelVectorRows(const DrawState&) {
     return nullptr;
 }
 
 #endif
+
+RowsFunction selectVectorRows(const DrawState& st) {
+    if (const RowsFunction batched = selectBatchedRows(st)) {
+        return batched;
+    }
+    return selectPixelVectorRows(st);
+}
 
 }  // namespace console::gs

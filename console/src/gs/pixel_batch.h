@@ -1,0 +1,82 @@
+// The batched pixel loop of the scene's common textured state: a triangle's pixels that pass
+// the depth test are first listed with their attributes, row after row, and then shaded
+// several at a time across row ends. Small triangles have rows of two or three pixels, too
+// short for lanes along one row; a list of the whole triangle fills them.
+#pragma once
+
+#include <cstdint>
+
+#include "gs/simd.h"
+
+#if BLOCKBREAK_GS_SSE2
+
+namespace console::gs {
+
+// Pixels waiting to be shaded. Lanes past count hold copies of pixel 0, so that a group of
+// lanes can always be read whole; only the first count pixels are written.
+struct PixelBatch {
+    static constexpr int kCapacity = 64;
+    static constexpr int kLanes = 8;  // the widest group read at once
+    static constexpr int kSlots = kCapacity + kLanes;
+
+    // S, T, Q and a zero per pixel (perspective); or U and V as 16.16 integers and two zeros.
+    alignas(32) float coords[kSlots * 4];
+    // The Gouraud colour in 16.16 fixed point, R, G, B, A per pixel.
+    alignas(32) int32_t colour[kSlots * 4];
+    alignas(32) uint32_t frameIndex[kSlots];
+    alignas(32) uint32_t depthIndex[kSlots];
+    alignas(32) uint32_t depth[kSlots];
+    int count = 0;
+
+    // Fills the lanes from count up to the next multiple of kLanes with copies of pixel 0.
+    void padLanes();
+};
+
+// What the shading of a batch reads besides the batch: a 32-bit texture wrapped by plain
+// repetition, combined by modulate.
+struct BatchShading {
+    uint32_t* mem = nullptr;
+    uint32_t texBase = 0, texStride = 0;
+    uint32_t maskU = 0, maskV = 0;
+    float scaleU = 0, scaleV = 0;
+    uint8_t flatR = 0, flatG = 0, flatB = 0, flatA = 0;  // colour when not Gouraud
+    bool tcc = false;
+    uint32_t alphaBit = 0;  // FBA
+    bool depthWrite = false;
+};
+
+// Shades and writes the first batch.count pixels (depth already tested). kTex: 1 nearest,
+// 2 bilinear; kPersp: STQ coordinates.
+template <int kTex, bool kPersp, bool kGouraud>
+void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch);
+
+// The same with AVX2 (same bits); call only where hasAvx2() says so.
+#if defined(__x86_64__) || defined(__i386__)
+#define BLOCKBREAK_GS_AVX2 1
+#define BLOCKBREAK_AVX2_CODE __attribute__((target("avx2")))
+#else
+#define BLOCKBREAK_AVX2_CODE
+#endif
+template <int kTex, bool kPersp, bool kGouraud>
+BLOCKBREAK_AVX2_CODE void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch);
+
+// Whether the processor runs AVX2 (asked once).
+bool hasAvx2();
+
+// Writes the shaded colours of the batch's pixels (pixels[i] for pixel i) and their depths.
+inline void writeBatch(const BatchShading& sh, const PixelBatch& batch, int first, int n,
+                       const uint32_t* pixels) {
+    uint32_t* const mem = sh.mem;
+    for (int k = 0; k < n; ++k) {
+        const int i = first + k;
+        mem[batch.frameIndex[i]] = pixels[k];
+        if (sh.depthWrite) {
+            uint32_t& word = mem[batch.depthIndex[i]];
+            word = (word & 0xFF000000u) | batch.depth[i];
+        }
+    }
+}
+
+}  // namespace console::gs
+
+#endif

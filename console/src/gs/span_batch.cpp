@@ -1,0 +1,244 @@
+// Listing a triangle's pixels into a pixel batch: the rows are walked, each pixel's depth is
+// tested and the pixels that pass are listed with their attributes; full batches and the
+// rest at the end are shaded by the SSE2 or AVX2 loop. Where the frame, depth or texture
+// words of the primitive could overlap, shading several pixels before writing any would
+// read what the one-pixel order reads later, and the one-pixel loop draws instead.
+#include "gs/span_batch.h"
+
+#include <algorithm>
+
+#include "gs/pixel_batch.h"
+#include "gs/span_common.h"
+#include "gs/span_sse2.h"
+
+namespace console::gs {
+
+#if BLOCKBREAK_GS_SSE2
+
+namespace {
+
+// Whether the word ranges [a, a + aLength) and [b, b + bLength) of local memory, each wrapping
+// at its end, share no word. Two such ranges meet exactly when one holds the other's start.
+bool disjoint(uint32_t a, uint64_t aLength, uint32_t b, uint64_t bLength) {
+    return ((b - a) & kWordMask) >= aLength && ((a - b) & kWordMask) >= bLength;
+}
+
+// Whether the batch gives the one-pixel order's bits for this plan: within a batch every
+// pixel's depth is read before any pixel is written, and texels are read before the writes
+// of the pixels before them. So the texture must not overlap the rows the plan writes, and
+// the depth rows must be the frame rows themselves (each pixel then writes its colour and
+// then its depth into the same word, as one pixel at a time does) or apart from them.
+bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
+    const DrawState& st = *c.st;
+    const uint64_t rows = static_cast<uint64_t>(plan.rowEnd - plan.rowBegin);
+    const uint64_t stride = st.frame.stride;  // the depth buffer has the frame's width
+    const uint64_t width = static_cast<uint64_t>(plan.clipX1 - plan.clipX0);
+    const uint64_t written = (rows - 1) * stride + width;
+    const uint64_t texels =
+        uint64_t{st.tex.wrapV.andMask} * st.tex.geometry.stride + st.tex.wrapU.andMask + 1;
+    // Rows narrower than the drawn width would share words between rows.
+    if (stride < width || written >= kLocalMemoryWords || texels >= kLocalMemoryWords) {
+        return false;
+    }
+    const uint32_t first = static_cast<uint32_t>(plan.rowBegin);
+    const uint32_t x0 = static_cast<uint32_t>(plan.clipX0);
+    const uint32_t frame = static_cast<uint32_t>(pixelIndex(st.frame, 32, x0, first)) & kWordMask;
+    const uint32_t tex = st.tex.geometry.baseWord;
+    if (!disjoint(frame, written, tex, texels)) {
+        return false;
+    }
+    if (!st.zte) {
+        return true;
+    }
+    const uint32_t depth = static_cast<uint32_t>(pixelIndex(st.zbuf, 32, x0, first)) & kWordMask;
+    return disjoint(depth, written, tex, texels) &&
+           (depth == frame || disjoint(depth, written, frame, written));
+}
+
+template <int kTex, bool kPersp, bool kGouraud, bool kAvx2>
+void shadeBatch(const BatchShading& sh, PixelBatch& batch) {
+    if constexpr (kAvx2) {
+        shadeBatchAvx2<kTex, kPersp, kGouraud>(sh, batch);
+    } else {
+        shadeBatchSse2<kTex, kPersp, kGouraud>(sh, batch);
+    }
+}
+
+// kGreater: depth test "greater" with depth writes, the scene's depth mode.
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
+void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
+    if (!batchKeepsOrder(c, plan)) {
+        selectPixelVectorRows (*c.st)(c, plan);
+        return;
+    }
+    const DrawState& st = *c.st;
+    uint32_t* const mem = c.mem;
+    const bool zte = kGreater || st.zte;
+    const int ztst = kGreater ? 3 : st.ztst;
+
+    BatchShading sh;
+    sh.mem = mem;
+    sh.texBase = st.tex.geometry.baseWord;
+    sh.texStride = st.tex.geometry.stride;
+    sh.maskU = st.tex.wrapU.andMask;
+    sh.maskV = st.tex.wrapV.andMask;
+    sh.scaleU = c.scaleU;
+    sh.scaleV = c.scaleV;
+    sh.flatR = c.flatR;
+    sh.flatG = c.flatG;
+    sh.flatB = c.flatB;
+    sh.flatA = c.flatA;
+    sh.tcc = st.tex.tcc;
+    sh.alphaBit = st.fba ? 0x80000000u : 0u;
+    sh.depthWrite = kGreater || c.zWrite;
+
+    PixelBatch batch;
+    const SpanAttrs d = pixelSteps(plan);
+    const __m128i colourStep =
+        _mm_set_epi32(static_cast<int>(plan.a.dx), static_cast<int>(plan.b.dx),
+                      static_cast<int>(plan.g.dx), static_cast<int>(plan.r.dx));
+    const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
+    const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
+    const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
+    __m128d stRow = _mm_set_pd(plan.t.row, plan.s.row), qRow = _mm_set_pd(0.0, plan.q.row);
+
+    EdgeWalker longEdge = plan.longEdge;
+    EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
+    RowStepper zPlane = plan.z, uPlane = plan.u, vPlane = plan.v;
+    RowStepper rPlane = plan.r, gPlane = plan.g, bPlane = plan.b, aPlane = plan.a;
+    const int64_t longRight = plan.longIsLeft ? 0 : -1;
+    const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
+    const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
+    uint32_t zRow =
+        static_cast<uint32_t>(pixelIndex(st.zbuf, 32, 0, static_cast<uint32_t>(rowBegin)));
+    uint32_t fRow =
+        static_cast<uint32_t>(pixelIndex(st.frame, 32, 0, static_cast<uint32_t>(rowBegin)));
+    const uint32_t zStride = st.zbuf.stride, fStride = st.frame.stride;
+
+    for (int64_t row = rowBegin; row < plan.rowEnd; ++row) {
+        if (row == switchRow && row != rowBegin) {
+            edge = plan.lowerEdge;
+        }
+        const int64_t longX = longEdge.x(), shortX = edge.x();
+        const int64_t swap = (longX ^ shortX) & longRight;
+        const int64_t left = std::max(longX ^ swap, clipX0);
+        const int64_t right = std::min(shortX ^ swap, clipX1);
+        if (left < right) {
+            uint64_t z = zte ? zPlane.at(left) : 0;
+            __m128 coords;
+            __m128 coordStep = stqStep;
+            if constexpr (kPersp) {
+                const __m128d x = _mm_set1_pd(static_cast<double>(left));
+                coords = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, x))),
+                                       _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, x))));
+            } else {
+                // U and V as integers in float lanes, stepped with integer adds.
+                coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(vPlane.at(left)),
+                                                        static_cast<int>(uPlane.at(left))));
+                coordStep = _mm_castsi128_ps(
+                    _mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
+            }
+            __m128i colour = _mm_setzero_si128();
+            if constexpr (kGouraud) {
+                colour = _mm_set_epi32(
+                    static_cast<int>(aPlane.at(left)), static_cast<int>(bPlane.at(left)),
+                    static_cast<int>(gPlane.at(left)), static_cast<int>(rPlane.at(left)));
+            }
+            for (int64_t x = left; x < right; ++x) {
+                const uint32_t ux = static_cast<uint32_t>(x);
+                const uint32_t zIndex = (zRow + ux) & kWordMask;
+                const uint32_t zValue = zte ? clampDepth(z, 0xFFFFFFu) : 0u;
+                const bool drawn = !zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu);
+                // Listed whether drawn or not; only a drawn pixel keeps its place.
+                const int n = batch.count;
+                _mm_store_ps(batch.coords + n * 4, coords);
+                if constexpr (kGouraud) {
+                    _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), colour);
+                    colour = _mm_add_epi32(colour, colourStep);
+                }
+                batch.frameIndex[n] = (fRow + ux) & kWordMask;
+                batch.depthIndex[n] = zIndex;
+                batch.depth[n] = zValue;
+                batch.count = n + (drawn ? 1 : 0);
+                if (batch.count == PixelBatch::kCapacity) {
+                    shadeBatch<kTex, kPersp, kGouraud, kAvx2>(sh, batch);
+                }
+                z += d.z;
+                if constexpr (kPersp) {
+                    coords = _mm_add_ps(coords, coordStep);
+                } else {
+                    coords = _mm_castsi128_ps(
+                        _mm_add_epi32(_mm_castps_si128(coords), _mm_castps_si128(coordStep)));
+                }
+            }
+        }
+        longEdge.next();
+        edge.next();
+        zRow += zStride;
+        fRow += fStride;
+        zPlane.next();
+        if constexpr (kGouraud) {
+            rPlane.next();
+            gPlane.next();
+            bPlane.next();
+            aPlane.next();
+        }
+        if constexpr (kPersp) {
+            stRow = _mm_add_pd(stRow, stDy);
+            qRow = _mm_add_pd(qRow, qDy);
+        } else {
+            uPlane.next();
+            vPlane.next();
+        }
+    }
+    if (batch.count > 0) {
+        shadeBatch<kTex, kPersp, kGouraud, kAvx2>(sh, batch);
+    }
+}
+
+template <int kTex, bool kPersp, bool kGreater, bool kAvx2>
+RowsFunction byShading(bool gouraud) {
+    return gouraud ? drawRowsBatched<kTex, kPersp, true, kGreater, kAvx2>
+                   : drawRowsBatched<kTex, kPersp, false, kGreater, kAvx2>;
+}
+
+template <int kTex, bool kPersp, bool kAvx2>
+RowsFunction byDepth(const DrawState& st) {
+    const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
+    return greater ? byShading<kTex, kPersp, true, kAvx2>(st.gouraud)
+                   : byShading<kTex, kPersp, false, kAvx2>(st.gouraud);
+}
+
+template <bool kAvx2>
+RowsFunction byTexture(const DrawState& st) {
+    const bool bilinear = st.tex.bilinear;
+    if (st.fst) {
+        return bilinear ? byDepth<2, false, kAvx2>(st) : byDepth<1, false, kAvx2>(st);
+    }
+    return bilinear ? byDepth<2, true, kAvx2>(st) : byDepth<1, true, kAvx2>(st);
+}
+
+bool plainRepeat(const AxisWrap& w) {
+    return w.lo == INT32_MIN && w.hi == INT32_MAX && w.orMask == 0;
+}
+
+}  // namespace
+
+RowsFunction selectBatchedRows(const DrawState& st, bool allowAvx2) {
+    const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
+    if (!isSimpleState(st) || !st.textured || !ct32 || st.tex.tfx != 0 ||
+        !plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
+        return nullptr;
+    }
+    return allowAvx2 && hasAvx2() ? byTexture<true>(st) : byTexture<false>(st);
+}
+
+#else
+
+RowsFunction selectBatchedRows(const DrawState&, bool) {
+    return nullptr;
+}
+
+#endif
+
+}  // namespace console::gs

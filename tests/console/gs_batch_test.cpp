@@ -1,0 +1,172 @@
+// The batched pixel loop of the common textured state, with SSE2 and (where the processor has
+// it) AVX2 shading, against the general one-pixel loop: the same random triangles on the same
+// local memory must leave every word the same, for each texture filter, coordinate kind,
+// shading, depth mode and buffer layout the batched loop serves, including layouts where the
+// buffers overlap and the loop must keep the one-pixel order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "gs/pixel_batch.h"
+#include "gs/raster.h"
+#include "gs/span.h"
+#include "gs/span_batch.h"
+
+namespace {
+
+using namespace console::gs;
+
+// Local memory filled with noise: depth tests pass and fail, texels differ.
+const std::vector<uint32_t>& noisyMemory() {
+    static const std::vector<uint32_t> noise = [] {
+        std::vector<uint32_t> mem(kLocalMemoryWords);
+        std::minstd_rand rng(99);
+        for (auto& w : mem) {
+            w = static_cast<uint32_t>(rng()) ^ static_cast<uint32_t>(rng()) << 16;
+        }
+        return mem;
+    }();
+    return noise;
+}
+
+// The same drawing through the general loop: a blend that gives back the source,
+// (Cs - 0) * 0x80 >> 7 + 0, leaves the pixels as they are but takes the state out of the
+// fast loops.
+DrawState throughGeneralLoop(DrawState st) {
+    st.blending = true;
+    st.blendA = 0;
+    st.blendB = 2;
+    st.blendC = 2;
+    st.blendD = 2;
+    st.blendFix = 0x80;
+    return st;
+}
+
+// Random triangles: mostly a few pixels wide like a model's, some large enough to fill several
+// batches, some reaching past the scissor.
+std::vector<Vertex> randomTriangles(uint32_t seed, int count) {
+    std::mt19937 rng(seed);
+    auto between = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+    std::vector<Vertex> out;
+    for (int i = 0; i < count; ++i) {
+        const int size = i % 7 == 0 ? 60 * 16 : 8 * 16;
+        const int cx = between(-8 * 16, 72 * 16), cy = between(-8 * 16, 72 * 16);
+        for (int k = 0; k < 3; ++k) {
+            Vertex v;
+            v.x = cx + between(-size, size);
+            v.y = cy + between(-size, size);
+            v.z = rng() % 0x1200000;  // some beyond the 24-bit buffer's largest value
+            v.r = static_cast<uint8_t>(rng());
+            v.g = static_cast<uint8_t>(rng());
+            v.b = static_cast<uint8_t>(rng());
+            v.a = static_cast<uint8_t>(rng());
+            v.q = 0.25f + static_cast<float>(rng() % 1000) / 400.0f;
+            v.s = (static_cast<float>(rng() % 4000) / 1000.0f - 1.0f) * v.q;
+            v.t = (static_cast<float>(rng() % 4000) / 1000.0f - 1.0f) * v.q;
+            v.u = rng() % (80 * 16);
+            v.v = rng() % (80 * 16);
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+void drawAll(PreparedDraw& prepared, const std::vector<Vertex>& triangles) {
+    for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        drawTriangle(prepared, triangles[i], triangles[i + 1], triangles[i + 2]);
+    }
+}
+
+struct Layout {
+    const char* name;
+    uint32_t frameWord, depthWord, texWord;
+    uint32_t width64;  // frame and depth buffer width in units of 64 pixels
+};
+
+TEST(BatchedLoop, MatchesTheGeneralLoop) {
+    const Layout layouts[] = {
+        {"apart", 0, 0x20000, 0x40000, 1},
+        {"depth in the frame's words", 0x8000, 0x8000, 0x30000, 1},
+        {"texture inside the frame", 0, 0x20000, 0x0400, 1},
+        {"texture inside the depth buffer", 0x10000, 0x0800, 0x0A00, 1},
+        {"depth two pixels after the frame", 0x4000, 0x4002, 0x40000, 1},
+        {"rows narrower than the scissor", 0, 0x30000, 0x50000, 0},
+        {"wrapping at the end of memory", 0xFF800, 0x7000, 0x20000, 1},
+    };
+    struct Variant {
+        bool bilinear, stq, gouraud, tcc, fba;
+        bool zte;
+        int ztst;
+        bool zmsk;
+        int logWidth, logHeight;
+    };
+    const Variant variants[] = {
+        {true, true, true, true, false, true, 3, false, 7, 7},  // the scene's models
+        {true, true, true, false, true, true, 2, false, 4, 6},
+        {true, false, true, true, false, true, 3, false, 5, 3},
+        {false, true, true, true, false, true, 1, false, 6, 6},
+        {false, false, false, false, false, true, 3, true, 3, 5},
+        {true, true, false, true, true, false, 0, false, 6, 4},
+        {true, false, false, true, false, true, 0, false, 4, 4},  // depth test "never"
+    };
+    int batched = 0;
+    for (const Layout& layout : layouts) {
+        for (const Variant& v : variants) {
+            DrawState st;
+            st.gouraud = v.gouraud;
+            st.textured = true;
+            st.fst = !v.stq;
+            st.frame = {layout.frameWord, layout.width64 * 64};
+            st.fba = v.fba;
+            st.zte = v.zte;
+            st.ztst = v.ztst;
+            st.zbuf = {layout.depthWord, layout.width64 * 64};
+            st.zpsm = PS2_GS_PSMZ24;
+            st.zmsk = v.zmsk;
+            st.scissorX0 = 2;
+            st.scissorX1 = 61;
+            st.scissorY0 = 1;
+            st.scissorY1 = 62;
+            st.tex.geometry = {layout.texWord, 64};
+            st.tex.logWidth = v.logWidth;
+            st.tex.logHeight = v.logHeight;
+            st.tex.width = 1 << v.logWidth;
+            st.tex.height = 1 << v.logHeight;
+            st.tex.tcc = v.tcc;
+            st.tex.bilinear = v.bilinear;
+            st.tex.wrapU.andMask = static_cast<uint32_t>(st.tex.width - 1);
+            st.tex.wrapV.andMask = static_cast<uint32_t>(st.tex.height - 1);
+            const std::vector<Vertex> triangles = randomTriangles(batched + 17, 60);
+
+            std::vector<uint32_t> general = noisyMemory();
+            const DrawState generalState = throughGeneralLoop(st);
+            PreparedDraw reference = prepareDraw(generalState, general.data());
+            drawAll(reference, triangles);
+
+            for (const bool avx2 : {false, true}) {
+                if (avx2 && !hasAvx2()) {
+                    continue;
+                }
+                std::vector<uint32_t> mem = noisyMemory();
+                PreparedDraw prepared = prepareDraw(st, mem.data());
+                prepared.rows = selectBatchedRows(st, avx2);
+                ASSERT_NE(prepared.rows, nullptr);
+                drawAll(prepared, triangles);
+                const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
+                EXPECT_TRUE(first.first == mem.end())
+                    << layout.name << ", variant " << (&v - variants) << (avx2 ? ", AVX2" : "")
+                    << ": word " << std::hex << (first.first - mem.begin());
+            }
+            // The triangles drew something (unless the depth test is "never"): the comparison
+            // means something.
+            if (!(v.zte && v.ztst == 0)) {
+                EXPECT_NE(general, noisyMemory()) << layout.name << ", variant " << (&v - variants);
+            }
+            ++batched;
+        }
+    }
+}
+
+}  // namespace
