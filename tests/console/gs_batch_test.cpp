@@ -154,6 +154,7 @@ TEST(BatchedLoop, MatchesTheGeneralLoop) {
                 prepared.rows = selectBatchedRows(st, avx2);
                 ASSERT_NE(prepared.rows, nullptr);
                 drawAll(prepared, triangles);
+                prepared.flushPending();
                 const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
                 EXPECT_TRUE(first.first == mem.end())
                     << layout.name << ", variant " << (&v - variants) << (avx2 ? ", AVX2" : "")

@@ -65,6 +65,7 @@ std::size_t Gs::State::sendGif(std::span<const Quadword> packet) {
             break;
         }
     }
+    prepared.flushPending();
     return pos;
 }
 
@@ -88,7 +89,7 @@ std::size_t Gs::State::decodeTag(std::span<const Quadword> packet, bool& endOfPa
     switch (tag.flg) {
         case PS2_GIFTAG_FLG_PACKED:
             if (tag.pre) {
-                writeRegister(PS2_GS_PRIM, tag.prim);
+                applyRegister(PS2_GS_PRIM, tag.prim);
             }
             {
                 std::size_t i = 0;
@@ -123,7 +124,7 @@ std::size_t Gs::State::decodeTag(std::span<const Quadword> packet, bool& endOfPa
                 // Descriptors 0x0-0xD name the register of the same address; A+D and NOP
                 // carry nothing in this mode.
                 if (descriptor < PS2_GIFTAG_REGS_AD) {
-                    writeRegister(descriptor, value);
+                    applyRegister(descriptor, value);
                 }
             }
             break;
@@ -140,7 +141,7 @@ void Gs::State::writePacked(uint32_t descriptor, const Quadword& d) {
         case PS2_GIFTAG_REGS_PRIM: {
             ps2_gs_prim prim = gsRecord<ps2_gs_prim>(d.lo);
             prim.pad = 0;
-            writeRegister(PS2_GS_PRIM, gsValue(prim));
+            applyRegister(PS2_GS_PRIM, gsValue(prim));
             break;
         }
         case PS2_GIFTAG_REGS_RGBAQ:
@@ -154,7 +155,7 @@ void Gs::State::writePacked(uint32_t descriptor, const Quadword& d) {
             ps2_gs_uv uv{};
             uv.U = p.U;
             uv.V = p.V;
-            writeRegister(PS2_GS_UV, gsValue(uv));
+            applyRegister(PS2_GS_UV, gsValue(uv));
             break;
         }
         case PS2_GIFTAG_REGS_XYZF2: {
@@ -180,17 +181,17 @@ void Gs::State::writePacked(uint32_t descriptor, const Quadword& d) {
         case PS2_GIFTAG_REGS_XYZF3:
         case PS2_GIFTAG_REGS_XYZ3:
             // The descriptor is the register's address; the low 64 bits are its value.
-            writeRegister(descriptor, d.lo);
+            applyRegister(descriptor, d.lo);
             break;
         case PS2_GIFTAG_REGS_FOG: {
             ps2_gs_fog fog{};
             fog.F = packedAs<wire::PackedFog>(d).F;
-            writeRegister(PS2_GS_FOG, gsValue(fog));
+            applyRegister(PS2_GS_FOG, gsValue(fog));
             break;
         }
         case PS2_GIFTAG_REGS_AD: {
             const auto ad = packedAs<wire::PackedAd>(d);
-            writeRegister(static_cast<uint32_t>(ad.ADDR), ad.DATA);
+            applyRegister(static_cast<uint32_t>(ad.ADDR), ad.DATA);
             break;
         }
         case PS2_GIFTAG_REGS_NOP:
@@ -205,6 +206,7 @@ void Gs::State::writeImage(std::span<const Quadword> data) {
     if (data.empty()) {
         return;
     }
+    prepared.flushPending();
     if (transfer.direction() != Transfer::Direction::kHostToLocal) {
         diag.report("IMAGE data without a running host-to-local transfer; dropped");
         return;

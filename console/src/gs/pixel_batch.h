@@ -4,11 +4,10 @@
 // short for lanes along one row; a list of the whole triangle fills them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "gs/simd.h"
-
-#if BLOCKBREAK_GS_SSE2
 
 namespace console::gs {
 
@@ -21,7 +20,8 @@ struct PixelBatch {
 
     // S, T, Q and a zero per pixel (perspective); or U and V as 16.16 integers and two zeros.
     alignas(32) float coords[kSlots * 4];
-    // The Gouraud colour in 16.16 fixed point, R, G, B, A per pixel.
+    // The vertex colour in 16.16 fixed point, R, G, B, A per pixel (also when flat: the
+    // pixels of several primitives share a batch).
     alignas(32) int32_t colour[kSlots * 4];
     alignas(32) uint32_t frameIndex[kSlots];
     alignas(32) uint32_t depthIndex[kSlots];
@@ -39,15 +39,14 @@ struct BatchShading {
     uint32_t texBase = 0, texStride = 0;
     uint32_t maskU = 0, maskV = 0;
     float scaleU = 0, scaleV = 0;
-    uint8_t flatR = 0, flatG = 0, flatB = 0, flatA = 0;  // colour when not Gouraud
     bool tcc = false;
     uint32_t alphaBit = 0;  // FBA
     bool depthWrite = false;
 };
 
-// Shades and writes the first batch.count pixels (depth already tested). kTex: 1 nearest,
-// 2 bilinear; kPersp: STQ coordinates.
-template <int kTex, bool kPersp, bool kGouraud>
+// Shades and writes the first batch.count pixels (depth already tested) and empties the
+// batch. kTex: 1 nearest, 2 bilinear; kPersp: STQ coordinates.
+template <int kTex, bool kPersp>
 void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch);
 
 // The same with AVX2 (same bits); call only where hasAvx2() says so.
@@ -57,11 +56,52 @@ void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch);
 #else
 #define BLOCKBREAK_AVX2_CODE
 #endif
-template <int kTex, bool kPersp, bool kGouraud>
+template <int kTex, bool kPersp>
 BLOCKBREAK_AVX2_CODE void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch);
 
 // Whether the processor runs AVX2 (asked once).
 bool hasAvx2();
+
+// Listed pixels not yet written, kept across the primitives of one drawing state so that
+// small triangles fill whole batches. Whoever draws or reads local memory by other means
+// first calls flush(); so does the destructor. A pixel whose depth word may be waiting to be
+// written flushes the batch before its depth is read: each listed pixel stamps its frame and
+// depth words (by word index modulo 4096) with the batch's number, so a new batch needs no
+// clearing.
+class PendingPixels {
+  public:
+    using Shader = void (*)(const BatchShading&, PixelBatch&);
+
+    PendingPixels() = default;
+    PendingPixels(const PendingPixels&) = delete;
+    PendingPixels& operator=(const PendingPixels&) = delete;
+    ~PendingPixels() { flush(); }
+
+    void flush() {
+        if (batch.count > 0) {
+            shade(shading, batch);
+            if (++current_ == 0) {
+                stamps_.fill(0);
+                current_ = 1;
+            }
+        }
+    }
+    bool mayBeWaiting(uint32_t word) const { return stamps_[word & 4095] == current_; }
+    void mark(uint32_t word, bool listed) {
+        uint16_t& stamp = stamps_[word & 4095];
+        stamp = listed ? current_ : stamp;
+    }
+
+    PixelBatch batch;
+    BatchShading shading;  // of the state whose pixels are listed
+    Shader shade = nullptr;
+
+  private:
+    std::array<uint16_t, 4096> stamps_{};
+    uint16_t current_ = 1;
+};
+
+#if BLOCKBREAK_GS_SSE2
 
 // Writes the shaded colours of the batch's pixels (pixels[i] for pixel i) and their depths.
 inline void writeBatch(const BatchShading& sh, const PixelBatch& batch, int first, int n,

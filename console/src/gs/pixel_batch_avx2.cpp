@@ -72,7 +72,7 @@ BLOCKBREAK_AVX2 inline __m256i modulate(__m256i texel, __m256i vertex, __m256i v
 
 }  // namespace
 
-template <int kTex, bool kPersp, bool kGouraud>
+template <int kTex, bool kPersp>
 BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
     const uint32_t* const mem = sh.mem;
     const __m256i maskU = _mm256_set1_epi32(static_cast<int>(sh.maskU));
@@ -81,9 +81,6 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
     const __m256i stride = _mm256_set1_epi32(static_cast<int>(sh.texStride));
     const __m256i wordMask = _mm256_set1_epi32(static_cast<int>(kWordMask));
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i flat = _mm256_setr_epi16(
-        sh.flatR, sh.flatG, sh.flatB, sh.flatA, sh.flatR, sh.flatG, sh.flatB, sh.flatA, sh.flatR,
-        sh.flatG, sh.flatB, sh.flatA, sh.flatR, sh.flatG, sh.flatB, sh.flatA);
     const __m256i vertexAlpha =
         sh.tcc ? _mm256_setzero_si256()
                : _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
@@ -157,11 +154,8 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
             texHigh = lerp16(topHigh, bottomHigh, wvHigh);
         }
 
-        __m256i vertexLow = flat, vertexHigh = flat;
-        if constexpr (kGouraud) {
-            vertexLow = vertexColour(batch.colour, i);
-            vertexHigh = vertexColour(batch.colour, i + 2);
-        }
+        const __m256i vertexLow = vertexColour(batch.colour, i);
+        const __m256i vertexHigh = vertexColour(batch.colour, i + 2);
         const __m256i pixels =
             _mm256_or_si256(_mm256_packus_epi16(modulate(texLow, vertexLow, vertexAlpha),
                                                 modulate(texHigh, vertexHigh, vertexAlpha)),
@@ -173,14 +167,10 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
     batch.count = 0;
 }
 
-#define BLOCKBREAK_SHADE_AVX2(kTex, kPersp)                                             \
-    template void shadeBatchAvx2<kTex, kPersp, true>(const BatchShading&, PixelBatch&); \
-    template void shadeBatchAvx2<kTex, kPersp, false>(const BatchShading&, PixelBatch&);
-BLOCKBREAK_SHADE_AVX2(1, false)
-BLOCKBREAK_SHADE_AVX2(1, true)
-BLOCKBREAK_SHADE_AVX2(2, false)
-BLOCKBREAK_SHADE_AVX2(2, true)
-#undef BLOCKBREAK_SHADE_AVX2
+template void shadeBatchAvx2<1, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<1, true>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<2, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<2, true>(const BatchShading&, PixelBatch&);
 
 #elif BLOCKBREAK_GS_SSE2
 
@@ -189,18 +179,14 @@ bool hasAvx2() {
 }
 
 // Never called: hasAvx2() is false.
-template <int kTex, bool kPersp, bool kGouraud>
+template <int kTex, bool kPersp>
 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
-    shadeBatchSse2<kTex, kPersp, kGouraud>(sh, batch);
+    shadeBatchSse2<kTex, kPersp>(sh, batch);
 }
-template void shadeBatchAvx2<1, false, true>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<1, false, false>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<1, true, true>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<1, true, false>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<2, false, true>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<2, false, false>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<2, true, true>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<2, true, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<1, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<1, true>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<2, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<2, true>(const BatchShading&, PixelBatch&);
 
 #endif
 

@@ -48,7 +48,7 @@ inline __m128i gather(const uint32_t* mem, const uint32_t* index) {
 
 }  // namespace
 
-template <int kTex, bool kPersp, bool kGouraud>
+template <int kTex, bool kPersp>
 void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch) {
     const uint32_t* const mem = sh.mem;
     const __m128i maskU = _mm_set1_epi32(static_cast<int>(sh.maskU));
@@ -58,8 +58,6 @@ void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch) {
     const __m128i stride = _mm_set1_epi32(static_cast<int>(sh.texStride));
     const __m128i wordMask = _mm_set1_epi32(static_cast<int>(kWordMask));
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i flat = _mm_set_epi16(sh.flatA, sh.flatB, sh.flatG, sh.flatR, sh.flatA, sh.flatB,
-                                       sh.flatG, sh.flatR);
     // Alpha lanes taken from the vertex colour when the texture's alpha is not used.
     const __m128i vertexAlpha =
         sh.tcc ? _mm_setzero_si128() : _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
@@ -136,19 +134,16 @@ void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch) {
             texHigh = lerp16(topHigh, bottomHigh, wvHigh);
         }
 
-        __m128i vertexLow = flat, vertexHigh = flat;
-        if constexpr (kGouraud) {
-            // 16.16 channels to integers clamped to 0..255.
-            auto channels = [&](int pixel) {
-                return _mm_srai_epi32(
-                    _mm_load_si128(reinterpret_cast<const __m128i*>(batch.colour + pixel * 4)), 16);
-            };
-            const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
-            vertexLow = _mm_min_epi16(
-                _mm_max_epi16(_mm_packs_epi32(channels(i), channels(i + 1)), zero), max);
-            vertexHigh = _mm_min_epi16(
-                _mm_max_epi16(_mm_packs_epi32(channels(i + 2), channels(i + 3)), zero), max);
-        }
+        // 16.16 channels to integers clamped to 0..255.
+        auto channels = [&](int pixel) {
+            return _mm_srai_epi32(
+                _mm_load_si128(reinterpret_cast<const __m128i*>(batch.colour + pixel * 4)), 16);
+        };
+        const __m128i zero = _mm_setzero_si128(), max = _mm_set1_epi16(255);
+        const __m128i vertexLow =
+            _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(channels(i), channels(i + 1)), zero), max);
+        const __m128i vertexHigh = _mm_min_epi16(
+            _mm_max_epi16(_mm_packs_epi32(channels(i + 2), channels(i + 3)), zero), max);
         // Modulate: min(255, T * C >> 7); the pack saturates.
         auto modulate = [&](__m128i texel, __m128i vertex) {
             const __m128i product = _mm_srli_epi16(_mm_mullo_epi16(texel, vertex), 7);
@@ -164,14 +159,10 @@ void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch) {
     batch.count = 0;
 }
 
-#define BLOCKBREAK_SHADE_SSE2(kTex, kPersp)                                             \
-    template void shadeBatchSse2<kTex, kPersp, true>(const BatchShading&, PixelBatch&); \
-    template void shadeBatchSse2<kTex, kPersp, false>(const BatchShading&, PixelBatch&);
-BLOCKBREAK_SHADE_SSE2(1, false)
-BLOCKBREAK_SHADE_SSE2(1, true)
-BLOCKBREAK_SHADE_SSE2(2, false)
-BLOCKBREAK_SHADE_SSE2(2, true)
-#undef BLOCKBREAK_SHADE_SSE2
+template void shadeBatchSse2<1, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchSse2<1, true>(const BatchShading&, PixelBatch&);
+template void shadeBatchSse2<2, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchSse2<2, true>(const BatchShading&, PixelBatch&);
 
 }  // namespace console::gs
 

@@ -55,11 +55,30 @@ void Gs::State::reset() {
 }
 
 void Gs::State::writeRegister(uint32_t address, uint64_t value) {
+    applyRegister(address, value);
+    prepared.flushPending();
+}
+
+void Gs::State::applyRegister(uint32_t address, uint64_t value) {
     if (address >= kKnownRegisters.size() || !kKnownRegisters[address]) {
         diag.report("write to unknown register " + hex(address) + " ignored");
         return;
     }
     regs[address] = value;
+    // Registers that load, move or read local memory write the batched loop's waiting pixels
+    // first; vertex data and drawing state leave them waiting.
+    switch (address) {
+        case PS2_GS_TEX0_1:
+        case PS2_GS_TEX0_2:
+        case PS2_GS_TEX2_1:
+        case PS2_GS_TEX2_2:
+        case PS2_GS_TRXDIR:
+        case PS2_GS_HWREG:
+            prepared.flushPending();
+            break;
+        default:
+            break;
+    }
     switch (address) {
         case PS2_GS_PRIM:
             queued = 0;
@@ -215,10 +234,12 @@ void Gs::State::drawQueued() {
     const DrawState& st = drawState();
     switch (gsRecord<ps2_gs_prim>(regs[PS2_GS_PRIM]).PRIM) {
         case PS2_GS_PRIM_POINT:
+            prepared.flushPending();  // points and lines draw without the prepared state
             drawPoint(st, queue[0], mem);
             break;
         case PS2_GS_PRIM_LINE:
         case PS2_GS_PRIM_LINESTRIP:
+            prepared.flushPending();
             drawLine(st, queue[0], queue[1], mem);
             break;
         case PS2_GS_PRIM_TRI:

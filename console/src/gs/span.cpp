@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "gs/pixel_batch.h"
+#include "gs/span_batch.h"
 #include "gs/span_common.h"
 #include "gs/span_sse2.h"
 #include "gs/texture.h"
@@ -484,10 +486,26 @@ SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v)
     return c;
 }
 
+PreparedDraw::PreparedDraw() = default;
+PreparedDraw::PreparedDraw(PreparedDraw&&) noexcept = default;
+// The pixels waiting for the old state are written (by their own shading) before it goes.
+PreparedDraw& PreparedDraw::operator=(PreparedDraw&&) noexcept = default;
+PreparedDraw::~PreparedDraw() = default;
+
+void PreparedDraw::flushPending() {
+    if (pending) {
+        pending->flush();
+    }
+}
+
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem) {
     PreparedDraw p;
     p.ctx = makeSpanContext(st, mem, Vertex{});
     p.rows = selectRows(st);
+    if (selectBatchedRows(st) != nullptr) {
+        p.pending = std::make_unique<PendingPixels>();
+        p.ctx.pending = p.pending.get();
+    }
     return p;
 }
 

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gs/raster.h"
 #include "gs/rows.h"
 
 namespace console::gs {
+
+class PendingPixels;
 
 // What a primitive's spans share, worked out once per primitive from the DrawState.
 struct SpanContext {
@@ -18,10 +21,11 @@ struct SpanContext {
     uint8_t flatR = 0, flatG = 0, flatB = 0, flatA = 0;  // colour when not Gouraud
     uint32_t zmax = 0;
     bool zWrite = false;
-    bool frame16 = false;          // the frame buffer stores 16-bit pixels
-    uint32_t keepMask = 0;         // frame bits that keep their old value
-    uint32_t rgbOnlyKeep = 0;      // extra bits kept when AFAIL says RGB only
-    float scaleU = 0, scaleV = 0;  // STQ: texture size times 65536
+    bool frame16 = false;              // the frame buffer stores 16-bit pixels
+    uint32_t keepMask = 0;             // frame bits that keep their old value
+    uint32_t rgbOnlyKeep = 0;          // extra bits kept when AFAIL says RGB only
+    float scaleU = 0, scaleV = 0;      // STQ: texture size times 65536
+    PendingPixels* pending = nullptr;  // where the batched loop keeps pixels across primitives
 };
 
 // Draws every row of a plan. The plan is consumed (its walkers are stepped).
@@ -38,10 +42,21 @@ RowsFunction selectRows(const DrawState& st);
 // colour is filled in per primitive. The triangles of the state share one row plan: it is
 // cleared once here, and each triangle sets every part its loop reads (the attributes the
 // state does not use stay zero), so no triangle pays for clearing it.
+//
+// The batched loop's waiting pixels (pixel_batch.h) are written by flushPending() and at the
+// latest when the PreparedDraw ends.
 struct PreparedDraw {
+    PreparedDraw();
+    PreparedDraw(PreparedDraw&&) noexcept;
+    PreparedDraw& operator=(PreparedDraw&&) noexcept;
+    ~PreparedDraw();
+
+    void flushPending();
+
     SpanContext ctx;
     RowsFunction rows = nullptr;
     RowPlan plan;
+    std::unique_ptr<PendingPixels> pending;
 };
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem);
 

@@ -55,19 +55,30 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
            (depth == frame || disjoint(depth, written, frame, written));
 }
 
-template <int kTex, bool kPersp, bool kGouraud, bool kAvx2>
-void shadeBatch(const BatchShading& sh, PixelBatch& batch) {
-    if constexpr (kAvx2) {
-        shadeBatchAvx2<kTex, kPersp, kGouraud>(sh, batch);
-    } else {
-        shadeBatchSse2<kTex, kPersp, kGouraud>(sh, batch);
-    }
+template <int kTex, bool kPersp, bool kAvx2>
+constexpr PendingPixels::Shader kShader =
+    kAvx2 ? shadeBatchAvx2<kTex, kPersp> : shadeBatchSse2<kTex, kPersp>;
+
+// A primitive drawn without a PreparedDraw (a line, a point) has a batch of its own, written
+// when it is drawn.
+template <RowsFunction kRows>
+[[gnu::noinline]] void drawWithOwnBatch(const SpanContext& c, RowPlan& plan) {
+    PendingPixels own;
+    SpanContext withBatch = c;
+    withBatch.pending = &own;
+    kRows(withBatch, plan);
 }
 
 // kGreater: depth test "greater" with depth writes, the scene's depth mode.
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
 void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
+    if (c.pending == nullptr) [[unlikely]] {
+        drawWithOwnBatch<drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kAvx2>>(c, plan);
+        return;
+    }
+    PendingPixels& pending = *c.pending;
     if (!batchKeepsOrder(c, plan)) {
+        pending.flush();
         selectPixelVectorRows (*c.st)(c, plan);
         return;
     }
@@ -76,7 +87,7 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
     const bool zte = kGreater || st.zte;
     const int ztst = kGreater ? 3 : st.ztst;
 
-    BatchShading sh;
+    BatchShading& sh = pending.shading;
     sh.mem = mem;
     sh.texBase = st.tex.geometry.baseWord;
     sh.texStride = st.tex.geometry.stride;
@@ -84,19 +95,18 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
     sh.maskV = st.tex.wrapV.andMask;
     sh.scaleU = c.scaleU;
     sh.scaleV = c.scaleV;
-    sh.flatR = c.flatR;
-    sh.flatG = c.flatG;
-    sh.flatB = c.flatB;
-    sh.flatA = c.flatA;
     sh.tcc = st.tex.tcc;
     sh.alphaBit = st.fba ? 0x80000000u : 0u;
     sh.depthWrite = kGreater || c.zWrite;
+    pending.shade = kShader<kTex, kPersp, kAvx2>;
 
-    PixelBatch batch;
+    PixelBatch& batch = pending.batch;
     const SpanAttrs d = pixelSteps(plan);
     const __m128i colourStep =
         _mm_set_epi32(static_cast<int>(plan.a.dx), static_cast<int>(plan.b.dx),
                       static_cast<int>(plan.g.dx), static_cast<int>(plan.r.dx));
+    const __m128i flatColour =
+        _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
     const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
     const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
     const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
@@ -138,7 +148,7 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
                 coordStep = _mm_castsi128_ps(
                     _mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
             }
-            __m128i colour = _mm_setzero_si128();
+            __m128i colour = flatColour;
             if constexpr (kGouraud) {
                 colour = _mm_set_epi32(
                     static_cast<int>(aPlane.at(left)), static_cast<int>(bPlane.at(left)),
@@ -147,21 +157,30 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
             for (int64_t x = left; x < right; ++x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 const uint32_t zIndex = (zRow + ux) & kWordMask;
+                const uint32_t fIndex = (fRow + ux) & kWordMask;
                 const uint32_t zValue = zte ? clampDepth(z, 0xFFFFFFu) : 0u;
+                // A listed pixel of an earlier primitive may be about to write this depth.
+                if (zte && pending.mayBeWaiting(zIndex)) {
+                    pending.flush();
+                }
                 const bool drawn = !zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu);
                 // Listed whether drawn or not; only a drawn pixel keeps its place.
                 const int n = batch.count;
                 _mm_store_ps(batch.coords + n * 4, coords);
+                _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), colour);
                 if constexpr (kGouraud) {
-                    _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), colour);
                     colour = _mm_add_epi32(colour, colourStep);
                 }
-                batch.frameIndex[n] = (fRow + ux) & kWordMask;
+                batch.frameIndex[n] = fIndex;
                 batch.depthIndex[n] = zIndex;
                 batch.depth[n] = zValue;
                 batch.count = n + (drawn ? 1 : 0);
+                if (zte) {
+                    pending.mark(zIndex, drawn);
+                    pending.mark(fIndex, drawn);
+                }
                 if (batch.count == PixelBatch::kCapacity) {
-                    shadeBatch<kTex, kPersp, kGouraud, kAvx2>(sh, batch);
+                    pending.flush();
                 }
                 z += d.z;
                 if constexpr (kPersp) {
@@ -190,9 +209,6 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
             uPlane.next();
             vPlane.next();
         }
-    }
-    if (batch.count > 0) {
-        shadeBatch<kTex, kPersp, kGouraud, kAvx2>(sh, batch);
     }
 }
 

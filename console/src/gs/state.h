@@ -22,8 +22,12 @@ struct Gs::State {
     explicit State(uint32_t* memory) : mem(memory) {}
 
     void reset();
+    // The two ways in from outside: the batched pixel loop's waiting pixels are all written
+    // before they return, so that whoever looks at local memory next sees them.
     std::size_t sendGif(std::span<const Quadword> packet);
     void writeRegister(uint32_t address, uint64_t value);
+    // A register write inside a packet.
+    void applyRegister(uint32_t address, uint64_t value);
 
     // gif.cpp
     std::size_t decodeTag(std::span<const Quadword> packet, bool& endOfPacket);
