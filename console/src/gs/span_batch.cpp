@@ -102,9 +102,7 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
 
     PixelBatch& batch = pending.batch;
     const SpanAttrs d = pixelSteps(plan);
-    const __m128i colourStep =
-        _mm_set_epi32(static_cast<int>(plan.a.dx), static_cast<int>(plan.b.dx),
-                      static_cast<int>(plan.g.dx), static_cast<int>(plan.r.dx));
+    const __m128i colourStep = colourLanes(plan, &RowStepper::dx);
     const __m128i flatColour =
         _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
     const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
@@ -115,7 +113,8 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
     EdgeWalker longEdge = plan.longEdge;
     EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
     RowStepper zPlane = plan.z, uPlane = plan.u, vPlane = plan.v;
-    RowStepper rPlane = plan.r, gPlane = plan.g, bPlane = plan.b, aPlane = plan.a;
+    __m128i colourRow = colourLanes(plan, &RowStepper::row);
+    const __m128i colourRowStep = colourLanes(plan, &RowStepper::dy);
     const int64_t longRight = plan.longIsLeft ? 0 : -1;
     const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
     const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
@@ -150,9 +149,7 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
             }
             __m128i colour = flatColour;
             if constexpr (kGouraud) {
-                colour = _mm_set_epi32(
-                    static_cast<int>(aPlane.at(left)), static_cast<int>(bPlane.at(left)),
-                    static_cast<int>(gPlane.at(left)), static_cast<int>(rPlane.at(left)));
+                colour = lanesAt(colourRow, colourStep, left);
             }
             for (int64_t x = left; x < right; ++x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
@@ -197,10 +194,7 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
         fRow += fStride;
         zPlane.next();
         if constexpr (kGouraud) {
-            rPlane.next();
-            gPlane.next();
-            bPlane.next();
-            aPlane.next();
+            colourRow = _mm_add_epi32(colourRow, colourRowStep);
         }
         if constexpr (kPersp) {
             stRow = _mm_add_pd(stRow, stDy);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gs/rows.h"
+#include "gs/simd.h"
 
 namespace console::gs {
 
@@ -141,5 +142,26 @@ inline void walkRows(RowPlan& plan, bool z, bool fog, Run&& run) {
         }
     }
 }
+
+#if BLOCKBREAK_GS_SSE2
+
+// row + step * x in four 32-bit lanes (SSE2 multiplies only even lanes at a time).
+inline __m128i lanesAt(__m128i row, __m128i step, int64_t x) {
+    const __m128i vx = _mm_set1_epi32(static_cast<int>(x));
+    const __m128i even = _mm_mul_epu32(step, vx);
+    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(step, 32), vx);
+    const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    return _mm_add_epi32(row, product);
+}
+
+// The low 32 bits of one part of the four colour steppers, as four lanes: the colour loop
+// uses only those, and the low 32 bits of row + dx * x depend only on the low 32 bits of each.
+inline __m128i colourLanes(const RowPlan& plan, uint64_t RowStepper::*part) {
+    return _mm_set_epi32(static_cast<int>(plan.a.*part), static_cast<int>(plan.b.*part),
+                         static_cast<int>(plan.g.*part), static_cast<int>(plan.r.*part));
+}
+
+#endif
 
 }  // namespace console::gs

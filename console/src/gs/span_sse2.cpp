@@ -73,23 +73,6 @@ inline void perspectiveTexel(__m128 stq, __m128 scale, int32_t& tu, int32_t& tv)
     tv = _mm_cvtsi128_si32(_mm_shuffle_epi32(fixed, 0x55));
 }
 
-// row + step * x in four 32-bit lanes (SSE2 multiplies only even lanes at a time).
-inline __m128i lanesAt(__m128i row, __m128i step, int64_t x) {
-    const __m128i vx = _mm_set1_epi32(static_cast<int>(x));
-    const __m128i even = _mm_mul_epu32(step, vx);
-    const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(step, 32), vx);
-    const __m128i product = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                               _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-    return _mm_add_epi32(row, product);
-}
-
-// The low 32 bits of one part of the four colour steppers, as four lanes: the colour loop
-// uses only those, and the low 32 bits of row + dx * x depend only on the low 32 bits of each.
-inline __m128i colourLanes(const RowPlan& plan, uint64_t RowStepper::*part) {
-    return _mm_set_epi32(static_cast<int>(plan.a.*part), static_cast<int>(plan.b.*part),
-                         static_cast<int>(plan.g.*part), static_cast<int>(plan.r.*part));
-}
-
 // kGreater: the scene's depth mode, test "greater" with depth writes, known at compile time.
 // kTcc: the texture's alpha is used (TCC), known at compile time so that the choice of
 // alpha leaves the pixel loop.
