@@ -453,6 +453,10 @@ TEST(Texture, FontLoopMatchesTheGeneralOne) {
         {kTri | kTME, 0x60, test1(1, 3, 0x80, 0, 0, 0)},
         {kTri | kTME | kIIP, 0x00, test1(1, 4, 0x00, 3, 3)},
         {kSprite | kTME, 0x60, test1(1, 0, 0, 1, 1)},
+        // Flat and nearest with UV: the font's own loop, for each fail mode.
+        {kTri | kTME | kFST, 0x00, test1(1, 6, 0x20, 3, 2)},
+        {kSprite | kTME | kFST, 0x00, test1(1, 2, 0x90, 2, 3)},
+        {kTri | kTME | kFST, 0x00, test1(1, 4, 0x00, 1, 0, 0)},
     };
     for (const Variant& variant : variants) {
         std::vector<uint32_t> frames[2];

@@ -2,6 +2,7 @@
 #include "gs/span.h"
 
 #include <algorithm>
+#include <array>
 
 #include "gs/pixel_batch.h"
 #include "gs/span_batch.h"
@@ -361,6 +362,63 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
         });
 }
 
+// The font's loop: flat colour, 4-bit texels through a 32-bit colour table, nearest, UV
+// coordinates, alpha tested (the state of isAlphaTestedSimpleState). Every pixel's colour is
+// one of the table's 16 entries combined with the same vertex colour, so the texture function
+// and the alpha test are worked out once per primitive for the 16 entries; a pixel then only
+// tests its depth, reads its index and writes what its entry says.
+void drawFontRows(const SpanContext& c, RowPlan& plan) {
+    uint32_t* const mem = c.mem;
+    const PixelState<kAlphaTestedState> p(c);
+    struct Entry {
+        uint32_t value;      // the frame word before the kept bits
+        uint32_t keep;       // frame bits that keep their old value (all when not written)
+        uint32_t depthKeep;  // depth word bits that keep their old value
+    };
+    std::array<Entry, 16> entries;
+    for (uint32_t i = 0; i < 16; ++i) {
+        const Rgba colour = textureFunction(p.tex.tfx, p.tex.tcc, p.tex.clut[i], p.flat);
+        Writes writes{true, p.zWrite, 0};
+        const bool drawn = alphaStage(p, colour.a, writes);
+        const uint32_t alpha = static_cast<uint32_t>(colour.a) | (p.fba ? 0x80u : 0u);
+        entries[i] = {static_cast<uint32_t>(colour.r) | static_cast<uint32_t>(colour.g) << 8 |
+                          static_cast<uint32_t>(colour.b) << 16 | alpha << 24,
+                      drawn && writes.frame ? writes.keep : ~0u,
+                      drawn && writes.z ? 0xFF000000u : ~0u};
+    }
+    const TextureState& tex = p.tex;
+    const uint32_t texBase = tex.geometry.baseWord * 8, texStride = tex.geometry.stride;
+    const SpanAttrs d = pixelSteps(plan);
+    walkRows<false, true, false>(
+        plan, p.zte, false, [&](int64_t row, int64_t left, int64_t right, SpanAttrs a) {
+            const uint32_t uy = static_cast<uint32_t>(row);
+            const uint32_t zRow = static_cast<uint32_t>(pixelIndex(p.zbuf, 32, 0, uy));
+            const uint32_t fRow = static_cast<uint32_t>(pixelIndex(p.frame, 32, 0, uy));
+            for (int64_t x = left; x < right;
+                 ++x, advance(a, d, false, p.zte, true, false, false)) {
+                const uint32_t ux = static_cast<uint32_t>(x);
+                uint32_t z = 0, zIndex = 0;
+                if (p.zte && !depthStage(p, mem, a.z, zRow, ux, z, zIndex)) {
+                    continue;
+                }
+                const uint32_t u =
+                    static_cast<uint32_t>(tex.wrapU.apply(static_cast<int32_t>(a.u) >> 16));
+                const uint32_t v =
+                    static_cast<uint32_t>(tex.wrapV.apply(static_cast<int32_t>(a.v) >> 16));
+                const uint32_t n = (texBase + v * texStride + u) & kNibbleMask;
+                const Entry& e = entries[(mem[n >> 3] >> ((n & 7) * 4)) & 0xFu];
+                // Without branches (the indices of a glyph are as good as random): an entry
+                // that writes nothing keeps every bit.
+                uint32_t& word = mem[(fRow + ux) & kWordMask];
+                word = (e.value & ~e.keep) | (word & e.keep);
+                if (p.zWrite) {
+                    uint32_t& depth = mem[zIndex];
+                    depth = (depth & e.depthKeep) | (z & ~e.depthKeep);
+                }
+            }
+        });
+}
+
 }  // namespace
 
 namespace {
@@ -406,6 +464,9 @@ RowsFunction byFormat(const DrawState& st) {
     // The font's state: 4-bit texels through a 32-bit colour table, alpha tested.
     if (st.tex.psm == PS2_GS_PSMT4 && st.tex.clutPsm == PS2_GS_PSMCT32 &&
         isAlphaTestedSimpleState(st)) {
+        if (kTex == 1 && st.fst && !st.gouraud) {
+            return drawFontRows;
+        }
         return st.fst ? byShading<kTex, false, kNibbleTexels, kAlphaTestedState>(st.gouraud)
                       : byShading<kTex, true, kNibbleTexels, kAlphaTestedState>(st.gouraud);
     }
