@@ -5,6 +5,7 @@
 #include <array>
 
 #include "gs/pixel_batch.h"
+#include "gs/simd.h"
 #include "gs/span_batch.h"
 #include "gs/span_common.h"
 #include "gs/span_sse2.h"
@@ -481,12 +482,26 @@ void fillWords(uint32_t* mem, uint32_t first, std::size_t count, uint32_t value,
         first &= kWordMask;
         const std::size_t run = std::min<std::size_t>(count, kLocalMemoryWords - first);
         uint32_t* p = mem + first;
+        std::size_t i = 0;
+#if BLOCKBREAK_GS_SSE2
+        // Four words a store: the compiler leaves these loops one word at a time.
+        const __m128i words = _mm_set1_epi32(static_cast<int>(value));
+        const __m128i kept = _mm_set1_epi32(static_cast<int>(keep));
+        auto* lanes = reinterpret_cast<__m128i*>(p);
         if (keep == 0) {
-            std::fill_n(p, run, value);
-        } else {
-            for (std::size_t i = 0; i < run; ++i) {
-                p[i] = (p[i] & keep) | (value & ~keep);
+            for (; i + 4 <= run; i += 4) {
+                _mm_storeu_si128(lanes + i / 4, words);
             }
+        } else {
+            const __m128i fresh = _mm_andnot_si128(kept, words);
+            for (; i + 4 <= run; i += 4) {
+                const __m128i old = _mm_loadu_si128(lanes + i / 4);
+                _mm_storeu_si128(lanes + i / 4, _mm_or_si128(_mm_and_si128(old, kept), fresh));
+            }
+        }
+#endif
+        for (; i < run; ++i) {
+            p[i] = (p[i] & keep) | (value & ~keep);
         }
         first += static_cast<uint32_t>(run);
         count -= run;
