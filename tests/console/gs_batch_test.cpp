@@ -152,7 +152,9 @@ TEST(BatchedLoop, MatchesTheGeneralLoop) {
                 std::vector<uint32_t> mem = noisyMemory();
                 PreparedDraw prepared = prepareDraw(st, mem.data());
                 prepared.rows = selectBatchedRows(st, avx2);
-                ASSERT_NE(prepared.rows, nullptr);
+                if (prepared.rows == nullptr) {
+                    GTEST_SKIP() << "a build without SSE2 has no batched loop";
+                }
                 drawAll(prepared, triangles);
                 prepared.flushPending();
                 const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());

@@ -117,6 +117,6 @@ inline void writeBatch(const BatchShading& sh, const PixelBatch& batch, int firs
     }
 }
 
-}  // namespace console::gs
-
 #endif
+
+}  // namespace console::gs

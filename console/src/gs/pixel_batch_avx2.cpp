@@ -188,6 +188,12 @@ template void shadeBatchAvx2<1, true>(const BatchShading&, PixelBatch&);
 template void shadeBatchAvx2<2, false>(const BatchShading&, PixelBatch&);
 template void shadeBatchAvx2<2, true>(const BatchShading&, PixelBatch&);
 
+#else
+
+bool hasAvx2() {
+    return false;
+}
+
 #endif
 
 }  // namespace console::gs
