@@ -109,9 +109,12 @@ TEST(PadScriptEndToEnd, OneScriptPlaysOneRoundAtEveryPacing) {
                             {{"BLOCKBREAK_VSYNC", "paced"}, {"BLOCKBREAK_SOUND_PACE", "playback"}});
     expectSameFrames(quick, paced, "paced");
     // In the window when there is a display, else headless with sounds played at their rate.
+    // The window keeps playing without the focus: tests running beside this one open windows
+    // of their own on the same display and take it.
     const bool window = std::getenv("DISPLAY") != nullptr;
     const auto other = play(third, kRound, kRoundFrames,
                             {{"BLOCKBREAK_FRONTEND", window ? "window" : "headless"},
+                             {"BLOCKBREAK_PAUSE_ON_FOCUS_LOSS", "0"},
                              {"BLOCKBREAK_SOUND_PACE", "playback"}});
     expectSameFrames(quick, other, window ? "window" : "sound paced");
 }
