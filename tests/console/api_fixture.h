@@ -21,7 +21,7 @@ class RecordingFrontend final : public console::host::Frontend {
         : frames_(std::move(frames)) {}
     bool wantsPictures() const override { return true; }
     void present(const console::host::Frame& frame) override { frames_->push_back(frame); }
-    void pollInput() override {}
+    void pollInput(console::devices::PadInput&) override {}
     bool closeRequested() const override { return false; }
 
   private:

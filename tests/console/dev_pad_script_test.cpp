@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "base/vblank.h"
 #include "devices/pad_recording.h"
 #include "devices/pad_script.h"
 #include "devices/pads.h"
-#include "vblank.h"
 
 namespace console::devices {
 

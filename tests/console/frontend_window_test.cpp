@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "api/vc.h"
+#include "base/vc.h"
 #include "devices/sdl_audio.h"
 #include "frontend_png.h"
 #include "host/display.h"

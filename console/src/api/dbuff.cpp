@@ -12,7 +12,7 @@
 #include "api/gif_send.h"
 #include "api/library_state.h"
 #include "api/report.h"
-#include "api/vc.h"
+#include "base/vc.h"
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"

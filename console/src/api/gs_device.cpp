@@ -10,8 +10,8 @@
 
 #include "api/library_state.h"
 #include "api/report.h"
-#include "api/vc.h"
-#include "api/video_mode.h"
+#include "base/vc.h"
+#include "base/video_mode.h"
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
@@ -100,7 +100,7 @@ extern "C" int ps2_gs_close(void) {
 extern "C" int ps2_gs_reset(int mode, int inter, int omode, int ffmode, int resolution,
                             int refresh_rate) {
     console::vc::DeferSwitch hold;
-    const auto video = console::api::videoModeFor(inter, omode, ffmode, resolution, refresh_rate);
+    const auto video = console::videoModeFor(inter, omode, ffmode, resolution, refresh_rate);
     if (mode != 0 || !video) {
         console::api::reportError(
             "ps2_gs_reset: no video mode for mode %d, interlace %d, output %d, "

@@ -1,7 +1,7 @@
 // Packets of the graphics library: sending a drawing environment, the finish packet and its
 // wait, and filling the texture and alpha environments.
 #include "api/gif_send.h"
-#include "api/vc.h"
+#include "base/vc.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "api/report.h"
-#include "api/vc.h"
+#include "base/vc.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 

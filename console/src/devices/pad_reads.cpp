@@ -5,9 +5,9 @@
 
 #include <cstring>
 
+#include "base/vblank.h"
 #include "devices/pad_recording.h"
 #include "devices/pads.h"
-#include "vblank.h"
 
 namespace console::devices {
 

@@ -3,10 +3,10 @@
 
 #include <mutex>
 
+#include "base/vblank.h"
 #include "devices/no_destructor.h"
 #include "devices/pad_script.h"
 #include "settings/current.h"
-#include "vblank.h"
 
 namespace console::devices {
 namespace {

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <mutex>
 
-#include "api/vc.h"
+#include "base/vblank.h"
+#include "base/vc.h"
 #include "devices/no_destructor.h"
 #include "devices/pads.h"
 #include "settings/current.h"
-#include "vblank.h"
 
 namespace console::devices {
 namespace {

@@ -5,15 +5,19 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/vblank.h"
+#include "devices/pads.h"
 #include "host/frontend_select.h"
 #include "host/process_end.h"
 #include "settings/current.h"
-#include "vblank.h"
 
 namespace console::host {
 
-Display::Display(settings::DisplaySettings settings)
-    : settings_(std::move(settings)), pacer_(settings_.paced), capture_(settings_.capture) {
+Display::Display(settings::DisplaySettings settings, devices::PadInput& pads)
+    : settings_(std::move(settings)),
+      pads_(pads),
+      pacer_(settings_.paced),
+      capture_(settings_.capture) {
     // The GS is made first so that it outlives the display, whose exit capture reads it.
     gs::theGs();
     pacer_.setRate(mode_.refreshHz);
@@ -24,7 +28,7 @@ Display::~Display() {
     frontend_.reset();
 }
 
-void Display::setMode(const api::VideoMode& mode) {
+void Display::setMode(const VideoMode& mode) {
     // This runs inside the console-switch handler too (the acquire callback resets the mode),
     // so it frees nothing: the next vertical blank replaces the latched picture.
     mode_ = mode;
@@ -80,7 +84,7 @@ void Display::blank() {
     }
     swappedSinceBlank_ = false;
     if (frontend_)
-        frontend_->pollInput();
+        frontend_->pollInput(pads_);
     notifyVblank(vblanks_);
     if (settings_.exitFrame && vblanks_ >= *settings_.exitFrame)
         end(0);
@@ -139,7 +143,7 @@ void Display::end(int status) {
 
 Display& theDisplay() {
     static const std::unique_ptr<Display> display = [] {
-        auto made = std::make_unique<Display>(settings::current().display);
+        auto made = std::make_unique<Display>(settings::current().display, devices::pads());
         setIdleBlankHandler([shown = made.get()] { shown->idleBlank(); });
         return made;
     }();

@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/video_mode.h"
+#include "base/video_mode.h"
+#include "devices/pad_input.h"
 #include "gs/gs.h"
 #include "host/capture.h"
 #include "host/frontend.h"
@@ -17,13 +18,14 @@ namespace console::host {
 
 class Display {
   public:
-    explicit Display(settings::DisplaySettings settings);
+    // The front end's pad input goes to `pads`.
+    Display(settings::DisplaySettings settings, devices::PadInput& pads);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
     // A new video mode; the output is switched off until setEnabled(true).
-    void setMode(const api::VideoMode& mode);
+    void setMode(const VideoMode& mode);
     void setEnabled(bool on);
     bool enabled() const { return enabled_; }
 
@@ -41,7 +43,7 @@ class Display {
     void idleBlank();
 
     uint64_t vblankCount() const { return vblanks_; }
-    const api::VideoMode& mode() const { return mode_; }
+    const VideoMode& mode() const { return mode_; }
 
     // Replaces the front end and the capture (tests, and the first use).
     void useFrontend(std::unique_ptr<Frontend> frontend);
@@ -58,7 +60,8 @@ class Display {
     void blank();
 
     settings::DisplaySettings settings_;
-    api::VideoMode mode_;
+    devices::PadInput& pads_;
+    VideoMode mode_;
     bool enabled_ = false;
     bool shown_ = false;  // a swap has picked a buffer since the last reset
     gs::DisplaySource source_;

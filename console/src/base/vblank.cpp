@@ -1,11 +1,11 @@
 // Vertical-blank listeners and the idle blanks of empty polls. The lists and the poll count
 // are built at start-up and used on the game's thread only.
-#include "vblank.h"
+#include "base/vblank.h"
 
 #include <utility>
 #include <vector>
 
-#include "api/vc.h"
+#include "base/vc.h"
 
 namespace console {
 namespace {
