@@ -517,6 +517,10 @@ void WindowFrontend::close() {
 }
 
 void WindowFrontend::wake() const {
+    // SDL wakes the window's thread by sending an X event to the window: held off while the
+    // thread takes the window down, which would make it a request for a window that is gone
+    // (an X error, which ends the process).
+    std::lock_guard lock(wakeMutex_);
     const uint32_t type = wakeEvent_.load();
     if (type == 0)
         return;
@@ -591,6 +595,7 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
             endProcessAtOnce(0);
         }
     }
+    std::lock_guard lock(wakeMutex_);
     wakeEvent_.store(0);
 }
 

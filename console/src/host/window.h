@@ -81,6 +81,7 @@ class WindowFrontend final : public Frontend {
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeRequested_{false};
     std::atomic<uint32_t> wakeEvent_{0};  // the SDL event type that wakes the thread
+    mutable std::mutex wakeMutex_;        // a wake in flight, or the end of the wakes
     PadInputQueue input_;                 // filled by the window's thread
 
     friend struct Session;
