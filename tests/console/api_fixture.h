@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/console.h"
 #include "gs/gs.h"
 #include "host/display.h"
 #include "host/frontend.h"

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "base/vc.h"
+#include "core/console.h"
 #include "devices/sdl_audio.h"
 #include "frontend_png.h"
 #include "host/display.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "base/vc.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 // Async-signal-safe: the wait for the GS thread uses only atomics and futexes.
 void drainGs() {
-    console::gs::theGs().drain();
+    console::theConsole().gs().drain();
 }
 
 }  // namespace
@@ -31,7 +32,7 @@ extern "C" int ps2_gs_vc_enablevcswitch(int (*acqfunc)(void), int (*relfunc)(voi
         return 0;
     }
     // The GS (and its thread) exists before any handler can need it.
-    console::gs::theGs();
+    console::theConsole().gs();
     if (!console::vc::enableSwitch(acqfunc, relfunc, drainGs)) {
         std::perror("ps2_gs_vc_enablevcswitch");
         return -1;

@@ -104,7 +104,4 @@ class Pads final : public PadInput {
     std::array<std::atomic<int>, kMaxGameFd> gameFds_{};
 };
 
-// The console's pads.
-Pads& pads();
-
 }  // namespace console::devices

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/vblank.h"
 #include "base/video_mode.h"
 #include "devices/pad_input.h"
 #include "gs/gs.h"
@@ -18,8 +19,10 @@ namespace console::host {
 
 class Display {
   public:
-    // The front end's pad input goes to `pads`.
-    Display(settings::DisplaySettings settings, devices::PadInput& pads);
+    // Shows what `gs` holds; the front end's pad input goes to `pads`; `vblanks` hear of every
+    // vertical blank.
+    Display(settings::DisplaySettings settings, gs::Gs& gs, devices::PadInput& pads,
+            VblankListeners& vblanks);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -60,7 +63,9 @@ class Display {
     void blank();
 
     settings::DisplaySettings settings_;
+    gs::Gs& gs_;
     devices::PadInput& pads_;
+    VblankListeners& listeners_;
     VideoMode mode_;
     bool enabled_ = false;
     bool shown_ = false;  // a swap has picked a buffer since the last reset
@@ -75,9 +80,5 @@ class Display {
     std::unique_ptr<Frontend> frontend_;
     bool frontendChosen_ = false;
 };
-
-// The console's one display, made on first use with the settings of the environment; the front
-// end they choose opens when the first frame is shown (a swap or a vertical blank).
-Display& theDisplay();
 
 }  // namespace console::host
