@@ -5,6 +5,9 @@
 
 #include "base/video_mode.h"
 #include "settings/current.h"
+#if defined(__EMSCRIPTEN__)
+#include "web/web_pads.h"
+#endif
 
 namespace console {
 namespace {
@@ -25,13 +28,18 @@ std::atomic<Console*> gBuilt{nullptr};
 Console::Console(const settings::Settings& settings)
     : gs_(gs::gsThreadingFromSettings(settings)),
       vu1_(gs_),
+#if defined(__EMSCRIPTEN__)
+      pads_(web::webPads()),
+#endif
       display_(settings.display, gs_, pads_, vblanks_) {
     library_.param = defaultParam();
     vblanks_.setIdleBlankHandler([this] { display_.idleBlank(); });
+#if !defined(__EMSCRIPTEN__)
     if (!settings.devices.padScript.empty())
         padScript_ = devices::PadScriptRun::start(settings.devices.padScript, pads_, vblanks_);
     if (!settings.devices.padRecord.empty())
         padRecording_ = devices::PadRecording::start(settings.devices.padRecord, vblanks_);
+#endif
 }
 
 Console::~Console() {
@@ -39,10 +47,12 @@ Console::~Console() {
     gBuilt.compare_exchange_strong(self, nullptr);
 }
 
+#if !defined(__EMSCRIPTEN__)
 void Console::recordPadEvent(int pad, const js_event& event) {
     if (padRecording_)
         padRecording_->onEvent(pad, event);
 }
+#endif
 
 Console& theConsole() {
     static Console machine(settings::current());
@@ -73,6 +83,7 @@ Display& theDisplay() {
 }
 }  // namespace host
 
+#if !defined(__EMSCRIPTEN__)
 namespace devices {
 Pads& pads() {
     return theConsole().pads();
@@ -81,5 +92,6 @@ SoundCard& soundCard() {
     return theConsole().sound();
 }
 }  // namespace devices
+#endif
 
 }  // namespace console

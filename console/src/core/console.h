@@ -9,10 +9,13 @@
 #include <string>
 
 #include "base/vblank.h"
+#include "devices/pad_input.h"
+#if !defined(__EMSCRIPTEN__)
 #include "devices/pad_recording.h"
 #include "devices/pad_script.h"
 #include "devices/pads.h"
 #include "devices/sound_card.h"
+#endif
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
@@ -40,27 +43,40 @@ class Console {
 
     gs::Gs& gs() { return gs_; }
     vu::Vu1& vu1() { return vu1_; }
-    devices::Pads& pads() { return pads_; }
-    devices::SoundCard& sound() { return sound_; }
     VblankListeners& vblanks() { return vblanks_; }
     host::Display& display() { return display_; }
     LibraryState& library() { return library_; }
+#if !defined(__EMSCRIPTEN__)
+    devices::Pads& pads() {
+        return pads_;
+    }
+    devices::SoundCard& sound() {
+        return sound_;
+    }
 
     // Hands an event the game read to the input recording, if one runs.
     void recordPadEvent(int pad, const js_event& event);
+#endif
 
   private:
     // In the order they are built: each part is made after the parts it uses and taken apart
     // before them.
     gs::Gs gs_;
     vu::Vu1 vu1_;
+#if defined(__EMSCRIPTEN__)
+    // The browser's pads and sound devices are the page's own (web/), served by its own seam.
+    devices::PadInput& pads_;
+#else
     devices::Pads pads_;
     devices::SoundCard sound_;
+#endif
     VblankListeners vblanks_;
     LibraryState library_;
     host::Display display_;
+#if !defined(__EMSCRIPTEN__)
     std::unique_ptr<devices::PadScriptRun> padScript_;
     std::unique_ptr<devices::PadRecording> padRecording_;
+#endif
 };
 
 // The program's machine, built from the settings in force (settings::current()) on first use:
@@ -79,9 +95,11 @@ Vu1& theVu1();
 namespace host {
 Display& theDisplay();
 }
+#if !defined(__EMSCRIPTEN__)
 namespace devices {
 Pads& pads();
 SoundCard& soundCard();
 }  // namespace devices
+#endif
 
 }  // namespace console
