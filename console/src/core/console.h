@@ -6,7 +6,6 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "base/vblank.h"
 #include "devices/pad_input.h"
