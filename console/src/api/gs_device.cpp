@@ -23,18 +23,16 @@ namespace {
 // BLOCKBREAK_FAULT_GS_OPEN: every open fails, or the first N (counted again when settings are
 // installed anew), so tests can make the device vanish. Works without the heap: opening
 // happens inside the console-switch signal handler.
-bool injectOpenFailure() {
-    static const console::settings::Settings* countedFor = nullptr;
-    static uint64_t failed = 0;
-    const console::settings::Settings& chosen = console::settings::current();
-    if (&chosen != countedFor) {
-        countedFor = &chosen;
-        failed = 0;
+bool injectOpenFailure(LibraryState& library) {
+    const settings::Settings& chosen = settings::current();
+    if (&chosen != library.gsOpenFaultsCountedFor) {
+        library.gsOpenFaultsCountedFor = &chosen;
+        library.gsOpensFailed = 0;
     }
-    if (chosen.gsOpenFailures == console::settings::kEveryGsOpen)
+    if (chosen.gsOpenFailures == settings::kEveryGsOpen)
         return true;
-    if (failed < chosen.gsOpenFailures) {
-        ++failed;
+    if (library.gsOpensFailed < chosen.gsOpenFailures) {
+        ++library.gsOpensFailed;
         return true;
     }
     return false;
@@ -53,7 +51,7 @@ extern "C" int ps2_gs_open(int fd) {
         errno = EBUSY;
         return -1;
     }
-    if (console::api::injectOpenFailure()) {
+    if (console::api::injectOpenFailure(console::theConsole().library())) {
         errno = ENODEV;
         return -1;
     }

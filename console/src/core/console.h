@@ -5,6 +5,7 @@
 // global, so a test can build a machine of its own beside the program's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "base/vblank.h"
@@ -29,6 +30,9 @@ struct LibraryState {
     int gsDescriptor = -1;  // the open GS device, -1 when closed
     ps2_gs_gparam param;    // the current video mode's parameters
     vu::VpuUnits vpuUnits;
+    // GS opens failed on purpose (BLOCKBREAK_FAULT_GS_OPEN), counted for these settings.
+    const settings::Settings* gsOpenFaultsCountedFor = nullptr;
+    uint64_t gsOpensFailed = 0;
 };
 
 class Console {
