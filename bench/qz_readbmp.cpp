@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "gs/gs.h"
 #include "lqzScreencap.h"
 #include "pixRake.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2vpu.h"
 #include "vu/vpu_internal.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/console.h"
 #include "fuzz_input_file.h"
 #include "gs/gs.h"
 #include "lqzScreencap.h"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 #include "ps2vpu.h"

@@ -8,6 +8,7 @@
 
 #include "api/dbuff_layout.h"
 #include "api_fixture.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/console.h"
 #include "gs/gs.h"
 #include "host/display.h"
 #include "host/frontend.h"
@@ -21,7 +22,7 @@ class RecordingFrontend final : public console::host::Frontend {
         : frames_(std::move(frames)) {}
     bool wantsPictures() const override { return true; }
     void present(const console::host::Frame& frame) override { frames_->push_back(frame); }
-    void pollInput() override {}
+    void pollInput(console::devices::PadInput&) override {}
     bool closeRequested() const override { return false; }
 
   private:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/gif_send.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "api/vc.h"
 #include "api_fixture.h"
+#include "base/vc.h"
 #include "ps2gs.h"
 #include "settings_scope.h"
 

@@ -1,7 +1,7 @@
 // The video modes of ps2_gs_reset: sizes, pixel ratio and scan per mode, and refused codes.
 #include <gtest/gtest.h>
 
-#include "api/video_mode.h"
+#include "base/video_mode.h"
 #include "ps2gs.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST_P(ResetModes, ParametersFollowTheMode) {
     EXPECT_EQ(gp->resolution, c.resolution);
     EXPECT_EQ(gp->refresh_rate, c.rate);
 
-    const auto mode = console::api::videoModeFor(c.inter, c.omode, c.ffmode, c.resolution, c.rate);
+    const auto mode = console::videoModeFor(c.inter, c.omode, c.ffmode, c.resolution, c.rate);
     ASSERT_TRUE(mode);
     EXPECT_NEAR(mode->refreshHz, c.hz, 0.01);
     EXPECT_EQ(mode->interlacedScan, c.interlacedScan);

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/vblank.h"
+#include "core/console.h"
 #include "devices/pad_recording.h"
 #include "devices/pad_script.h"
 #include "devices/pads.h"
-#include "vblank.h"
 
 namespace console::devices {
 
@@ -251,8 +252,8 @@ TEST(PadRecording, LinesPlayBackAsTheChangesTheyRecord) {
     }
 }
 
-// A script file read at start-up drives the pads through the vertical-blank listeners. It
-// runs in a child process: the script starts once per process, with the program.
+// A script file named by the settings drives the pads through the vertical-blank listeners
+// of the program's machine. It runs in a child process: the script starts with the machine.
 TEST(PadScriptFile, DrivesThePadsAndReportsBadLines) {
     // Death tests re-run this program for the one test: no console thread is forked.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -264,12 +265,13 @@ TEST(PadScriptFile, DrivesThePadsAndReportsBadLines) {
         {
             using console::devices::pads;
             for (uint64_t blank = 1; blank <= 3; ++blank)
-                console::notifyVblank(blank);
+                console::theConsole().vblanks().notify(blank);
             std::exit(pads().buttons(0) == 0x10u && pads().axis(0, 0) == -32767 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "pad script .* line 2: unknown command \"bogus\"");
     setenv("BLOCKBREAK_PAD_SCRIPT", (path.string() + ".absent").c_str(), 1);
-    EXPECT_EXIT(std::exit(0), testing::ExitedWithCode(0), "cannot read pad script .*absent");
+    EXPECT_EXIT((console::theConsole(), std::exit(0)), testing::ExitedWithCode(0),
+                "cannot read pad script .*absent");
     unsetenv("BLOCKBREAK_PAD_SCRIPT");
     std::filesystem::remove(path);
 }

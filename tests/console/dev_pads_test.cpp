@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "core/console.h"
 #include "devices/pads.h"
 
 namespace {

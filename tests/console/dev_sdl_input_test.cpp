@@ -1,51 +1,58 @@
 // The window's keyboard and game-controller events mapped onto the pads, fed as synthesized
-// SDL events (no window or controller needed).
+// SDL events (no window or controller needed), and the queue that carries the window thread's
+// input to the game's thread.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "devices/pads.h"
+#include "host/pad_input_queue.h"
 #include "host/sdl_input.h"
 
 namespace {
 
-using console::devices::pads;
 using console::devices::PadSource;
-using console::host::handleSdlInput;
 
-void key(SDL_Scancode code, bool down, bool repeat = false) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    e.key.repeat = repeat ? 1 : 0;
-    handleSdlInput(e);
-}
+// A mapper writing into pads of its own.
+class SdlInput : public testing::Test {
+  protected:
+    void key(SDL_Scancode code, bool down, bool repeat = false) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.scancode = code;
+        e.key.repeat = repeat ? 1 : 0;
+        input.handle(e);
+    }
 
-void button(SDL_JoystickID id, SDL_GameControllerButton b, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
-    e.cbutton.which = id;
-    e.cbutton.button = static_cast<Uint8>(b);
-    handleSdlInput(e);
-}
+    void button(SDL_JoystickID id, SDL_GameControllerButton b, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;
+        e.cbutton.which = id;
+        e.cbutton.button = static_cast<Uint8>(b);
+        input.handle(e);
+    }
 
-void axis(SDL_JoystickID id, SDL_GameControllerAxis a, int value) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERAXISMOTION;
-    e.caxis.which = id;
-    e.caxis.axis = static_cast<Uint8>(a);
-    e.caxis.value = static_cast<Sint16>(value);
-    handleSdlInput(e);
-}
+    void axis(SDL_JoystickID id, SDL_GameControllerAxis a, int value) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERAXISMOTION;
+        e.caxis.which = id;
+        e.caxis.axis = static_cast<Uint8>(a);
+        e.caxis.value = static_cast<Sint16>(value);
+        input.handle(e);
+    }
 
-void removed(SDL_JoystickID id) {
-    SDL_Event e{};
-    e.type = SDL_CONTROLLERDEVICEREMOVED;
-    e.cdevice.which = id;
-    handleSdlInput(e);
-}
+    void removed(SDL_JoystickID id) {
+        SDL_Event e{};
+        e.type = SDL_CONTROLLERDEVICEREMOVED;
+        e.cdevice.which = id;
+        input.handle(e);
+    }
 
-TEST(SdlInput, EveryPadButtonIsReachable) {
+    console::devices::Pads pads;
+    console::host::SdlInput input{pads};
+};
+
+TEST_F(SdlInput, EveryPadButtonIsReachable) {
     std::set<int> fromKeys, fromController = {6, 7};  // L2 and R2 are the triggers
     for (int k = 0; k < SDL_NUM_SCANCODES; ++k) {
         if (auto b = console::host::padButtonForKey(static_cast<SDL_Scancode>(k)))
@@ -62,69 +69,93 @@ TEST(SdlInput, EveryPadButtonIsReachable) {
     EXPECT_EQ(fromController, all);
 }
 
-TEST(SdlInput, KeyboardDrivesPadZero) {
+TEST_F(SdlInput, KeyboardDrivesPadZero) {
     key(SDL_SCANCODE_RETURN, true);
     key(SDL_SCANCODE_SPACE, true);
-    EXPECT_EQ(pads().buttons(0), 0x240u);
+    EXPECT_EQ(pads.buttons(0), 0x240u);
     key(SDL_SCANCODE_RETURN, false);
     key(SDL_SCANCODE_RETURN, true, /*repeat=*/true);  // auto-repeat is not a new press
     key(SDL_SCANCODE_SPACE, false);
-    EXPECT_EQ(pads().buttons(0), 0u);
-    EXPECT_EQ(pads().buttons(1), 0u);
+    EXPECT_EQ(pads.buttons(0), 0u);
+    EXPECT_EQ(pads.buttons(1), 0u);
 
     key(SDL_SCANCODE_LEFT, true);
     key(SDL_SCANCODE_UP, true);
-    EXPECT_EQ(pads().axis(0, 0), -32767);
-    EXPECT_EQ(pads().axis(0, 1), -32767);
+    EXPECT_EQ(pads.axis(0, 0), -32767);
+    EXPECT_EQ(pads.axis(0, 1), -32767);
     key(SDL_SCANCODE_RIGHT, true);  // both ways at once: the stick rests
-    EXPECT_EQ(pads().axis(0, 0), 0);
+    EXPECT_EQ(pads.axis(0, 0), 0);
     key(SDL_SCANCODE_LEFT, false);
-    EXPECT_EQ(pads().axis(0, 0), 32767);
+    EXPECT_EQ(pads.axis(0, 0), 32767);
     key(SDL_SCANCODE_RIGHT, false);
     key(SDL_SCANCODE_UP, false);
-    EXPECT_EQ(pads().axis(0, 0), 0);
-    EXPECT_EQ(pads().axis(0, 1), 0);
+    EXPECT_EQ(pads.axis(0, 0), 0);
+    EXPECT_EQ(pads.axis(0, 1), 0);
     key(SDL_SCANCODE_F5, true);  // unmapped
-    EXPECT_EQ(pads().buttons(0), 0u);
+    EXPECT_EQ(pads.buttons(0), 0u);
 }
 
-TEST(SdlInput, ControllersTakePadsInTurn) {
+TEST_F(SdlInput, ControllersTakePadsInTurn) {
     button(100, SDL_CONTROLLER_BUTTON_A, true);
     button(200, SDL_CONTROLLER_BUTTON_B, true);
     button(300, SDL_CONTROLLER_BUTTON_START, true);  // no third pad
-    EXPECT_EQ(pads().buttons(0), 0x2u);
-    EXPECT_EQ(pads().buttons(1), 0x8u);
+    EXPECT_EQ(pads.buttons(0), 0x2u);
+    EXPECT_EQ(pads.buttons(1), 0x8u);
 
     // The d-pad overrides the analog stick while held.
     axis(100, SDL_CONTROLLER_AXIS_LEFTX, 1000);
-    EXPECT_EQ(pads().axis(0, 0), 1000);
+    EXPECT_EQ(pads.axis(0, 0), 1000);
     button(100, SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
-    EXPECT_EQ(pads().axis(0, 0), -32767);
+    EXPECT_EQ(pads.axis(0, 0), -32767);
     button(100, SDL_CONTROLLER_BUTTON_DPAD_LEFT, false);
-    EXPECT_EQ(pads().axis(0, 0), 1000);
+    EXPECT_EQ(pads.axis(0, 0), 1000);
     axis(100, SDL_CONTROLLER_AXIS_LEFTY, 20000);
-    EXPECT_EQ(pads().axis(0, 1), 20000);
+    EXPECT_EQ(pads.axis(0, 1), 20000);
 
     // A trigger presses past half travel and lets go below a quarter.
     axis(100, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 16000);
-    EXPECT_EQ(pads().buttons(0) & 0x40u, 0u);
+    EXPECT_EQ(pads.buttons(0) & 0x40u, 0u);
     axis(100, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 20000);
-    EXPECT_EQ(pads().buttons(0) & 0x40u, 0x40u);
+    EXPECT_EQ(pads.buttons(0) & 0x40u, 0x40u);
     axis(100, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 9000);
-    EXPECT_EQ(pads().buttons(0) & 0x40u, 0x40u);
+    EXPECT_EQ(pads.buttons(0) & 0x40u, 0x40u);
     axis(100, SDL_CONTROLLER_AXIS_TRIGGERLEFT, 8000);
-    EXPECT_EQ(pads().buttons(0) & 0x40u, 0u);
+    EXPECT_EQ(pads.buttons(0) & 0x40u, 0u);
 
     // Unplugged: everything it held is let go, and its pad is free for the next one.
     removed(100);
-    EXPECT_EQ(pads().buttons(0), 0u);
-    EXPECT_EQ(pads().axis(0, 0), 0);
-    EXPECT_EQ(pads().axis(0, 1), 0);
+    EXPECT_EQ(pads.buttons(0), 0u);
+    EXPECT_EQ(pads.axis(0, 0), 0);
+    EXPECT_EQ(pads.axis(0, 1), 0);
     button(300, SDL_CONTROLLER_BUTTON_START, true);
-    EXPECT_EQ(pads().buttons(0), 0x200u);
+    EXPECT_EQ(pads.buttons(0), 0x200u);
     removed(300);
     removed(200);
-    EXPECT_EQ(pads().buttons(1), 0u);
+    EXPECT_EQ(pads.buttons(1), 0u);
+}
+
+// The window's thread queues its input; the pads see it, in its order, only when the game's
+// thread takes it at a vertical blank.
+TEST(PadInputQueue, InputReachesThePadsWhenDeliveredInOrder) {
+    console::devices::Pads pads;
+    console::host::PadInputQueue queue;
+    queue.setButton(PadSource::keyboard, 0, 9, true);
+    queue.setAxis(PadSource::controller, 1, 0, 1234);
+    EXPECT_EQ(pads.buttons(0), 0u);
+    EXPECT_EQ(pads.axis(1, 0), 0);
+    queue.deliverTo(pads);
+    EXPECT_EQ(pads.buttons(0), 0x200u);
+    EXPECT_EQ(pads.axis(1, 0), 1234);
+
+    queue.setButton(PadSource::controller, 1, 3, true);
+    queue.releaseAll(PadSource::controller, 1);  // unplugged after the press: nothing held
+    queue.setButton(PadSource::keyboard, 0, 9, false);
+    queue.deliverTo(pads);
+    EXPECT_EQ(pads.buttons(1), 0u);
+    EXPECT_EQ(pads.axis(1, 0), 0);
+    EXPECT_EQ(pads.buttons(0), 0u);
+    queue.deliverTo(pads);  // nothing new
+    EXPECT_EQ(pads.buttons(0), 0u);
 }
 
 }  // namespace

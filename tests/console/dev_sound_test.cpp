@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/console.h"
 #include "dev_recording_sink.h"
 #include "devices/dsp_format.h"
 #include "devices/sound_card.h"

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/console.h"
 #include "host/display.h"
 #include "host/window.h"
 #include "ps2gs.h"

@@ -20,7 +20,8 @@
 #include <string>
 #include <thread>
 
-#include "api/vc.h"
+#include "base/vc.h"
+#include "core/console.h"
 #include "devices/sdl_audio.h"
 #include "frontend_png.h"
 #include "host/display.h"

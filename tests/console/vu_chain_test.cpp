@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/console.h"
 #include "vu_fixture.h"
 #include "vuobj_writer.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "ps2vpu.h"
 #include "vu/vpu_internal.h"
 #include "vu/vu1.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/console.h"
 #include "vu/dma.h"
 #include "vu_fixture.h"
 #include "vuobj_writer.h"

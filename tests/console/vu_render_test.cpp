@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/console.h"
 #include "font8x16.h"
 #include "gs/gs.h"
 #include "gs_packet.h"

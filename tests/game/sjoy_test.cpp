@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "devices/pads.h"
 #include "settings_scope.h"
 #include "sjoy.h"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/console.h"
 #include "dev_recording_sink.h"
 #include "devices/sound_card.h"
 #include "settings_scope.h"

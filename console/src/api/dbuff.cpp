@@ -10,9 +10,9 @@
 
 #include "api/dbuff_layout.h"
 #include "api/gif_send.h"
-#include "api/library_state.h"
 #include "api/report.h"
-#include "api/vc.h"
+#include "base/vc.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
@@ -129,7 +129,7 @@ extern "C" int ps2_gs_set_dbuff(ps2_gs_dbuff* db, int psm, int w, int h, int zte
             w, h, psm, ztest, zpsm);
         return -1;
     }
-    const ps2_gs_gparam& gp = console::api::currentParam();
+    const ps2_gs_gparam& gp = console::theConsole().library().param;
     const DbuffLayout layout = console::api::computeDbuffLayout(gp, psm, w, h, ztest, zpsm);
     if (layout.nextPage > console::api::kLocalMemoryPages) {
         console::api::reportError(
@@ -152,7 +152,7 @@ extern "C" int ps2_gs_set_dbuff(ps2_gs_dbuff* db, int psm, int w, int h, int zte
 extern "C" void ps2_gs_set_half_offset(ps2_gs_drawenv* draw, int halfoff) {
     if (draw == nullptr)
         return;
-    const ps2_gs_gparam& gp = console::api::currentParam();
+    const ps2_gs_gparam& gp = console::theConsole().library().param;
     const int w = static_cast<int>(draw->scissor1.SCAX1) + 1;
     const int h = static_cast<int>(draw->scissor1.SCAY1) + 1;
     // Screen position = (primitive position - offset) / 16: a smaller offset moves the
@@ -182,7 +182,7 @@ extern "C" void ps2_gs_swap_dbuff(ps2_gs_dbuff* db, int id) {
     const bool overlapping = distance < console::api::bufferPages(static_cast<int>(source.psm),
                                                                   source.width, source.height);
     // The buffer is shown once the chip has finished drawing into it.
-    console::gs::theGs().drain();
-    console::host::theDisplay().show(source, overlapping);
+    console::theConsole().gs().drain();
+    console::theConsole().display().show(source, overlapping);
     console::api::sendTaggedPacket("ps2_gs_swap_dbuff", shown ? &db->giftag1 : &db->giftag0);
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "core/console.h"
 #include "gs/gs.h"
 #include "wire/gif_tag.h"
 
@@ -38,7 +39,7 @@ bool sendTaggedPacket(const char* caller, const ps2_giftag* p) {
     if (copy.size() < quadwords)
         copy.resize(quadwords);
     std::memcpy(copy.data(), p, quadwords * sizeof(gs::Quadword));
-    gs::theGs().sendGif(std::span<const gs::Quadword>(copy.data(), quadwords));
+    theConsole().gs().sendGif(std::span<const gs::Quadword>(copy.data(), quadwords));
     return true;
 }
 

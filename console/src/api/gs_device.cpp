@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/library_state.h"
 #include "api/report.h"
-#include "api/vc.h"
-#include "api/video_mode.h"
+#include "base/vc.h"
+#include "base/video_mode.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
@@ -20,58 +20,38 @@
 namespace console::api {
 namespace {
 
-int gGsDescriptor = -1;
-
-ps2_gs_gparam defaultParam() {
-    const VideoMode mode =
-        *videoModeFor(PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, PS2_GS_640x480, PS2_GS_60Hz);
-    return ps2_gs_gparam{mode.width,      mode.height,        2048,        2048,
-                         mode.pixelRatio, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME,
-                         PS2_GS_640x480,  PS2_GS_60Hz};
-}
-
 // BLOCKBREAK_FAULT_GS_OPEN: every open fails, or the first N (counted again when settings are
 // installed anew), so tests can make the device vanish. Works without the heap: opening
 // happens inside the console-switch signal handler.
-bool injectOpenFailure() {
-    static const console::settings::Settings* countedFor = nullptr;
-    static uint64_t failed = 0;
-    const console::settings::Settings& chosen = console::settings::current();
-    if (&chosen != countedFor) {
-        countedFor = &chosen;
-        failed = 0;
+bool injectOpenFailure(LibraryState& library) {
+    const settings::Settings& chosen = settings::current();
+    if (&chosen != library.gsOpenFaultsCountedFor) {
+        library.gsOpenFaultsCountedFor = &chosen;
+        library.gsOpensFailed = 0;
     }
-    if (chosen.gsOpenFailures == console::settings::kEveryGsOpen)
+    if (chosen.gsOpenFailures == settings::kEveryGsOpen)
         return true;
-    if (failed < chosen.gsOpenFailures) {
-        ++failed;
+    if (library.gsOpensFailed < chosen.gsOpenFailures) {
+        ++library.gsOpensFailed;
         return true;
     }
     return false;
 }
 
 }  // namespace
-
-ps2_gs_gparam& currentParam() {
-    static ps2_gs_gparam param = defaultParam();
-    return param;
-}
-
 }  // namespace console::api
 
-using console::api::currentParam;
-
 extern "C" ps2_gs_gparam* ps2_gs_get_gparam(void) {
-    return &currentParam();
+    return &console::theConsole().library().param;
 }
 
 extern "C" int ps2_gs_open(int fd) {
-    using console::api::gGsDescriptor;
-    if (gGsDescriptor >= 0) {
+    int& gsDescriptor = console::theConsole().library().gsDescriptor;
+    if (gsDescriptor >= 0) {
         errno = EBUSY;
         return -1;
     }
-    if (console::api::injectOpenFailure()) {
+    if (console::api::injectOpenFailure(console::theConsole().library())) {
         errno = ENODEV;
         return -1;
     }
@@ -80,27 +60,27 @@ extern "C" int ps2_gs_open(int fd) {
     const int descriptor = fd >= 0 ? fd : eventfd(0, EFD_CLOEXEC);
     if (descriptor < 0)
         return -1;
-    gGsDescriptor = descriptor;
+    gsDescriptor = descriptor;
     return descriptor;
 }
 
 extern "C" int ps2_gs_close(void) {
-    using console::api::gGsDescriptor;
-    if (gGsDescriptor < 0) {
+    int& gsDescriptor = console::theConsole().library().gsDescriptor;
+    if (gsDescriptor < 0) {
         errno = EBADF;
         return -1;
     }
     // Closing the device lets go of the chip: what was sent is drawn first.
-    console::gs::theGs().drain();
-    const int descriptor = gGsDescriptor;
-    gGsDescriptor = -1;
+    console::theConsole().gs().drain();
+    const int descriptor = gsDescriptor;
+    gsDescriptor = -1;
     return close(descriptor);
 }
 
 extern "C" int ps2_gs_reset(int mode, int inter, int omode, int ffmode, int resolution,
                             int refresh_rate) {
     console::vc::DeferSwitch hold;
-    const auto video = console::api::videoModeFor(inter, omode, ffmode, resolution, refresh_rate);
+    const auto video = console::videoModeFor(inter, omode, ffmode, resolution, refresh_rate);
     if (mode != 0 || !video) {
         console::api::reportError(
             "ps2_gs_reset: no video mode for mode %d, interlace %d, output %d, "
@@ -108,16 +88,16 @@ extern "C" int ps2_gs_reset(int mode, int inter, int omode, int ffmode, int reso
             mode, inter, omode, ffmode, resolution, refresh_rate);
         return -1;
     }
-    currentParam() =
+    console::theConsole().library().param =
         ps2_gs_gparam{video->width, video->height, 2048,   2048,       video->pixelRatio,
                       inter,        omode,         ffmode, resolution, refresh_rate};
-    console::host::theDisplay().setMode(*video);
+    console::theConsole().display().setMode(*video);
     return 0;
 }
 
 extern "C" int ps2_gs_start_display(int onoff) {
     console::vc::DeferSwitch hold;
-    console::host::theDisplay().setEnabled(onoff != 0);
+    console::theConsole().display().setEnabled(onoff != 0);
     return 0;
 }
 
@@ -125,6 +105,6 @@ extern "C" int ps2_gs_sync_v(int) {
     console::vc::DeferSwitch hold;
     // The blank comes after the chip has drawn what it was given, so the frame it shows (and
     // captures) is whole.
-    console::gs::theGs().drain();
-    return console::host::theDisplay().verticalBlank();
+    console::theConsole().gs().drain();
+    return console::theConsole().display().verticalBlank();
 }

@@ -1,7 +1,8 @@
 // Packets of the graphics library: sending a drawing environment, the finish packet and its
 // wait, and filling the texture and alpha environments.
 #include "api/gif_send.h"
-#include "api/vc.h"
+#include "base/vc.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 
@@ -43,7 +44,7 @@ extern "C" int ps2_gs_set_finish(ps2_gs_finish* f) {
 
 extern "C" int ps2_gs_wait_finish(ps2_gs_finish* f) {
     console::vc::DeferSwitch hold;
-    auto& gs = console::gs::theGs();
+    auto& gs = console::theConsole().gs();
     gs.clearFinish();
     if (!console::api::sendTaggedPacket("ps2_gs_wait_finish", f ? &f->giftag : nullptr)) {
         return -1;

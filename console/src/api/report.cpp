@@ -4,12 +4,13 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "core/console.h"
 #include "gs/gs.h"
 
 namespace console::api {
 
 void reportError(const char* format, ...) {
-    gs::theGs().drain();
+    theConsole().gs().drain();
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);

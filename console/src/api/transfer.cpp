@@ -9,7 +9,8 @@
 #include <span>
 
 #include "api/report.h"
-#include "api/vc.h"
+#include "base/vc.h"
+#include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
 
@@ -77,7 +78,7 @@ long long checkRectangle(const char* caller, const ps2_image* img) {
 }
 
 void setUpTransfer(const ps2_image& img, bool toHost) {
-    auto& gs = console::gs::theGs();
+    auto& gs = console::theConsole().gs();
     ps2_gs_bitbltbuf buffer{};
     ps2_gs_trxpos position{};
     if (toHost) {
@@ -143,7 +144,7 @@ extern "C" int ps2_gs_load_image(ps2_image* img) {
         std::memcpy(&packet[0], &tag, sizeof tag);
         packet[quadwords] = Quadword{0, 0};  // the last quadword may be partly padding
         std::memcpy(&packet[1], source, chunkBytes);
-        console::gs::theGs().sendGif(std::span<const Quadword>(packet.data(), quadwords + 1));
+        console::theConsole().gs().sendGif(std::span<const Quadword>(packet.data(), quadwords + 1));
         source += chunkBytes;
         left -= chunkBytes;
     }
@@ -156,7 +157,7 @@ extern "C" int ps2_gs_store_image(ps2_image* img) {
     if (bytes <= 0)
         return static_cast<int>(bytes);
     setUpTransfer(*img, true);
-    const std::size_t copied = console::gs::theGs().readTransfer(
+    const std::size_t copied = console::theConsole().gs().readTransfer(
         std::span<uint8_t>(static_cast<uint8_t*>(img->ptr), static_cast<std::size_t>(bytes)));
     if (copied != static_cast<std::size_t>(bytes)) {
         console::api::reportError("ps2_gs_store_image: the GS gave %zu of %lld bytes\n", copied,

@@ -11,12 +11,11 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "devices/pad_input.h"
+
 namespace console::devices {
 
 inline constexpr int kPadAxes = 2;
-
-enum class PadSource { keyboard, controller, script };
-inline constexpr int kPadSources = 3;
 
 class PadCombiner {
   public:

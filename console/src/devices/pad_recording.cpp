@@ -1,12 +1,7 @@
 // The input recording: the events the game reads, as pad script steps in a file.
 #include "devices/pad_recording.h"
 
-#include <mutex>
-
-#include "devices/no_destructor.h"
 #include "devices/pad_script.h"
-#include "settings/current.h"
-#include "vblank.h"
 
 namespace console::devices {
 namespace {
@@ -17,8 +12,6 @@ constexpr uint8_t kEventInit = 0x80;
 
 const char* const kButtonNames[10] = {"triangle", "cross", "square", "circle", "l1",
                                       "r1",       "l2",    "r2",     "select", "start"};
-
-PadRecorder* gRecorder = nullptr;  // set once at start-up, used on the game's thread
 
 }  // namespace
 
@@ -61,28 +54,21 @@ std::string PadRecorder::stepLine(uint64_t vblank, int pad, const js_event& even
                                      : std::to_string(event.number));
 }
 
-void startPadRecording() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string& recording = settings::current().devices.padRecord;
-        if (recording.empty())
-            return;
-        const char* path = recording.c_str();
-        std::FILE* out = std::fopen(path, "w");
-        if (out == nullptr) {
-            std::fprintf(stderr, "blockbreak: cannot write pad recording %s\n", path);
-            return;
-        }
-        std::fputs("# pad recording: vertical blank, pad, change\n", out);
-        static NoDestructor<PadRecorder> recorder(out);
-        gRecorder = &recorder.get();
-        addVblankListener([](uint64_t) { gRecorder->onVblank(); });
-    });
+std::unique_ptr<PadRecording> PadRecording::start(const std::string& path,
+                                                  VblankListeners& vblanks) {
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        std::fprintf(stderr, "blockbreak: cannot write pad recording %s\n", path.c_str());
+        return nullptr;
+    }
+    std::fputs("# pad recording: vertical blank, pad, change\n", out);
+    auto recording = std::make_unique<PadRecording>(out);
+    vblanks.add([recorder = &recording->recorder_](uint64_t) { recorder->onVblank(); });
+    return recording;
 }
 
-void recordPadEvent(int pad, const js_event& event) {
-    if (gRecorder != nullptr)
-        gRecorder->onEvent(pad, event);
+PadRecording::~PadRecording() {
+    std::fclose(out_);
 }
 
 }  // namespace console::devices

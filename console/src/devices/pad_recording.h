@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "base/vblank.h"
+
 namespace console::devices {
 
 // Turns the events the game reads into script steps. An event read after vertical blank N (and
@@ -33,9 +35,23 @@ class PadRecorder {
     int16_t axes_[2][2] = {};
 };
 
-// Starts recording into the file named by BLOCKBREAK_PAD_RECORD, if any. Once only.
-void startPadRecording();
-// Hands an event the game read to the recording, if one runs.
-void recordPadEvent(int pad, const js_event& event);
+// A recording into a file, clocked by a machine's vertical blanks.
+class PadRecording {
+  public:
+    // Opens the file and starts recording: null, with a message, when it cannot be written.
+    static std::unique_ptr<PadRecording> start(const std::string& path, VblankListeners& vblanks);
+
+    explicit PadRecording(std::FILE* out) : out_(out), recorder_(out) {}
+    ~PadRecording();
+    PadRecording(const PadRecording&) = delete;
+    PadRecording& operator=(const PadRecording&) = delete;
+
+    // An event the game read.
+    void onEvent(int pad, const js_event& event) { recorder_.onEvent(pad, event); }
+
+  private:
+    std::FILE* out_;
+    PadRecorder recorder_;
+};
 
 }  // namespace console::devices

@@ -8,11 +8,9 @@
 #include <fstream>
 #include <mutex>
 
-#include "api/vc.h"
-#include "devices/no_destructor.h"
+#include "base/vblank.h"
+#include "base/vc.h"
 #include "devices/pads.h"
-#include "settings/current.h"
-#include "vblank.h"
 
 namespace console::devices {
 namespace {
@@ -158,35 +156,6 @@ std::string parseLine(const std::vector<std::string_view>& words, uint64_t& prev
     return {};
 }
 
-// The console's pads and virtual console, as the script's player acts on them.
-class ConsoleTarget final : public PadScriptPlayer::Target {
-  public:
-    void apply(const PadStep& step) override {
-        switch (step.action) {
-            case PadStep::Action::press:
-            case PadStep::Action::release:
-                pads().setButton(PadSource::script, step.pad, step.number,
-                                 step.action == PadStep::Action::press);
-                break;
-            case PadStep::Action::axis:
-                pads().setAxis(PadSource::script, step.pad, step.number, step.value);
-                break;
-            case PadStep::Action::away:
-                if (!vc::requestSwitchAway()) {
-                    std::fprintf(stderr,
-                                 "blockbreak: pad script: the console cannot switch away now\n");
-                }
-                break;
-            case PadStep::Action::back:
-                if (!vc::requestReturn())
-                    std::fprintf(stderr, "blockbreak: pad script: the console is not away\n");
-                break;
-        }
-    }
-    uint64_t polls(int pad) override { return pads().polls(pad); }
-    bool countsPolls(int pad) override { return pads().countsPolls(pad); }
-};
-
 }  // namespace
 
 std::optional<int> padButtonByName(std::string_view token) {
@@ -269,41 +238,68 @@ bool PadScriptPlayer::seen(const PadStep& release) {
     return target_.polls(release.pad) > pollsAtPress_[release.pad][release.number & 31];
 }
 
-void startPadScript() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const std::string& scriptPath = settings::current().devices.padScript;
-        if (scriptPath.empty())
-            return;
-        const char* path = scriptPath.c_str();
-        std::ifstream file(path, std::ios::binary | std::ios::ate);
-        if (!file) {
-            std::fprintf(stderr, "blockbreak: cannot read pad script %s\n", path);
-            return;
-        }
-        const std::streamoff size = file.tellg();
-        if (size < 0 || static_cast<std::size_t>(size) > kMaxScriptBytes) {
-            std::fprintf(stderr, "blockbreak: pad script %s is not a file of at most %zu bytes\n",
-                         path, kMaxScriptBytes);
-            return;
-        }
-        std::string text(static_cast<std::size_t>(size), '\0');
-        file.seekg(0);
-        file.read(text.data(), size);
-        text.resize(static_cast<std::size_t>(file.gcount()));
-        PadScript script = parsePadScript(text);
-        for (const auto& error : script.errors) {
-            std::fprintf(stderr, "blockbreak: pad script %s %s (line skipped)\n", path,
-                         error.c_str());
-        }
-        static NoDestructor<ConsoleTarget> target;
-        static NoDestructor<PadScriptPlayer> player(std::move(script.steps), target.get());
-        addVblankListener([](uint64_t) {
-            // A switch away and its return are both asked for before the switch can run.
-            vc::DeferSwitch hold;
-            player.get().onVblank();
-        });
+void PadScriptRun::ConsoleTarget::apply(const PadStep& step) {
+    switch (step.action) {
+        case PadStep::Action::press:
+        case PadStep::Action::release:
+            pads_.setButton(PadSource::script, step.pad, step.number,
+                            step.action == PadStep::Action::press);
+            break;
+        case PadStep::Action::axis:
+            pads_.setAxis(PadSource::script, step.pad, step.number, step.value);
+            break;
+        case PadStep::Action::away:
+            if (!vc::requestSwitchAway())
+                std::fprintf(stderr,
+                             "blockbreak: pad script: the console cannot switch away now\n");
+            break;
+        case PadStep::Action::back:
+            if (!vc::requestReturn())
+                std::fprintf(stderr, "blockbreak: pad script: the console is not away\n");
+            break;
+    }
+}
+
+uint64_t PadScriptRun::ConsoleTarget::polls(int pad) {
+    return pads_.polls(pad);
+}
+
+bool PadScriptRun::ConsoleTarget::countsPolls(int pad) {
+    return pads_.countsPolls(pad);
+}
+
+PadScriptRun::PadScriptRun(std::vector<PadStep> steps, Pads& pads)
+    : target_(pads), player_(std::move(steps), target_) {}
+
+std::unique_ptr<PadScriptRun> PadScriptRun::start(const std::string& path, Pads& pads,
+                                                  VblankListeners& vblanks) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        std::fprintf(stderr, "blockbreak: cannot read pad script %s\n", path.c_str());
+        return nullptr;
+    }
+    const std::streamoff size = file.tellg();
+    if (size < 0 || static_cast<std::size_t>(size) > kMaxScriptBytes) {
+        std::fprintf(stderr, "blockbreak: pad script %s is not a file of at most %zu bytes\n",
+                     path.c_str(), kMaxScriptBytes);
+        return nullptr;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    file.seekg(0);
+    file.read(text.data(), size);
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    PadScript script = parsePadScript(text);
+    for (const auto& error : script.errors) {
+        std::fprintf(stderr, "blockbreak: pad script %s %s (line skipped)\n", path.c_str(),
+                     error.c_str());
+    }
+    auto run = std::make_unique<PadScriptRun>(std::move(script.steps), pads);
+    vblanks.add([player = &run->player_](uint64_t) {
+        // A switch away and its return are both asked for before the switch can run.
+        vc::DeferSwitch hold;
+        player->onVblank();
     });
+    return run;
 }
 
 }  // namespace console::devices

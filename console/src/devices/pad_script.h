@@ -16,15 +16,18 @@
 //   return                 switch it back
 //
 // The clock counts vertical blanks: those the game waits for, and on the title screen, where
-// it waits for none, those its pad polls stand for (see vblank.h). Both are the game's own
+// it waits for none, those its pad polls stand for (see base/vblank.h). Both are the game's own
 // events, so a script plays the same round at any speed.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/vblank.h"
 
 namespace console::devices {
 
@@ -86,8 +89,36 @@ class PadScriptPlayer {
     uint64_t pollsAtPress_[2][32] = {};  // each button's pad polls when it was last pressed
 };
 
-// Starts the script named by BLOCKBREAK_PAD_SCRIPT, if any: reports its faulty lines on
-// standard error and plays the rest on pad changes and virtual-console switches. Once only.
-void startPadScript();
+class Pads;
+
+// A script file played on a machine's pads and on the virtual console, one step of the clock
+// per vertical blank of the machine's listeners.
+class PadScriptRun {
+  public:
+    // Reads the script at path, reports its faulty lines on standard error and plays the rest
+    // from the next vertical blank on. Null, with a message, when the file cannot be read.
+    static std::unique_ptr<PadScriptRun> start(const std::string& path, Pads& pads,
+                                               VblankListeners& vblanks);
+
+    PadScriptRun(std::vector<PadStep> steps, Pads& pads);
+    PadScriptRun(const PadScriptRun&) = delete;
+    PadScriptRun& operator=(const PadScriptRun&) = delete;
+
+  private:
+    // The machine's pads and the virtual console, as the script's player acts on them.
+    class ConsoleTarget final : public PadScriptPlayer::Target {
+      public:
+        explicit ConsoleTarget(Pads& pads) : pads_(pads) {}
+        void apply(const PadStep& step) override;
+        uint64_t polls(int pad) override;
+        bool countsPolls(int pad) override;
+
+      private:
+        Pads& pads_;
+    };
+
+    ConsoleTarget target_;
+    PadScriptPlayer player_;
+};
 
 }  // namespace console::devices

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "devices/no_destructor.h"
 #include "devices/signal_lock.h"
 
 namespace console::devices {
@@ -252,11 +251,6 @@ bool Pads::countsPolls(int pad) {
     SignalBlockedLock lock(mutex_);
     const auto& ends = pads_[pad].gameEnds;
     return std::any_of(std::begin(ends), std::end(ends), [](int end) { return end >= 0; });
-}
-
-Pads& pads() {
-    static NoDestructor<Pads> instance;
-    return instance.get();
 }
 
 }  // namespace console::devices

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "devices/pad_combiner.h"
+#include "devices/pad_input.h"
 
 namespace console::devices {
 
@@ -26,7 +27,7 @@ inline constexpr int kPads = 2;
 inline constexpr int kPadButtons = 10;
 inline constexpr int kAxisMax = 32767;
 
-class Pads {
+class Pads final : public PadInput {
   public:
     Pads();
     Pads(const Pads&) = delete;
@@ -38,11 +39,9 @@ class Pads {
     int open(int pad, int flags);
 
     // Sources report their own state; changes of the combined state reach the game.
-    // Buttons 0..31 and axes 0..1 are accepted, anything else is ignored.
-    void setButton(PadSource source, int pad, int button, bool down);
-    void setAxis(PadSource source, int pad, int axis, int value);
-    // Lets go of everything one source holds on a pad (a controller unplugged).
-    void releaseAll(PadSource source, int pad);
+    void setButton(PadSource source, int pad, int button, bool down) override;
+    void setAxis(PadSource source, int pad, int axis, int value) override;
+    void releaseAll(PadSource source, int pad) override;
 
     // Sends `size` bytes as one record to every open descriptor of the pad, unchecked: how
     // tests feed the reader malformed streams.
@@ -104,8 +103,5 @@ class Pads {
     PadState pads_[kPads];
     std::array<std::atomic<int>, kMaxGameFd> gameFds_{};
 };
-
-// The console's pads.
-Pads& pads();
 
 }  // namespace console::devices

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 
-#include "devices/no_destructor.h"
 #include "devices/sdl_audio.h"
 #include "devices/signal_lock.h"
 #include "devices/wav_capture.h"
@@ -167,9 +167,31 @@ void SoundCard::startOnce() {
     if (chosen.audioOutputWanted())
         sinks_.push_back(std::make_unique<SdlAudioSink>());
     drainer_ = std::jthread([this](std::stop_token stop) { run(stop); });
-    // At exit (also the window's quick exit) what the devices still hold goes to the capture.
-    std::atexit([] { soundCard().shutdown(); });
-    std::at_quick_exit([] { soundCard().shutdown(); });
+    // At the window's quick exit, which takes nothing apart, what the devices still hold goes
+    // to the capture all the same (a normal exit takes the card apart, which does it). The
+    // first card started is the program's.
+    static std::atomic<SoundCard*> quickExitCard{nullptr};
+    SoundCard* none = nullptr;
+    if (quickExitCard.compare_exchange_strong(none, this)) {
+        quickExitCard_ = &quickExitCard;
+        std::at_quick_exit([] {
+            if (SoundCard* card = quickExitCard.load())
+                card->shutdown();
+        });
+    }
+}
+
+SoundCard::~SoundCard() {
+    shutdown();
+    // A child made by fork() cannot join its parent's thread: it lets go of it.
+    if (drainer_.joinable())
+        drainer_.detach();
+    if (quickExitCard_ != nullptr) {
+        SoundCard* self = this;
+        quickExitCard_->compare_exchange_strong(self, nullptr);
+    }
+    for (auto& device : devices_)
+        ::close(device->readEnd);
 }
 
 void SoundCard::run(std::stop_token stop) {
@@ -260,11 +282,6 @@ void SoundCard::shutdown() {
         drainer_.join();
     }
     drainAll();
-}
-
-SoundCard& soundCard() {
-    static NoDestructor<SoundCard> instance;
-    return instance.get();
 }
 
 }  // namespace console::devices

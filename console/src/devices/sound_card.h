@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ namespace console::devices {
 class SoundCard {
   public:
     SoundCard() = default;
+    // Plays what the devices still hold into the sinks and closes the card's side of them.
+    ~SoundCard();
     SoundCard(const SoundCard&) = delete;
     SoundCard& operator=(const SoundCard&) = delete;
 
@@ -79,9 +82,7 @@ class SoundCard {
     std::vector<std::unique_ptr<SoundSink>> sinks_;
     std::vector<uint8_t> buffer_;
     std::jthread drainer_;
+    std::atomic<SoundCard*>* quickExitCard_ = nullptr;  // set when this card registered
 };
-
-// The console's sound card.
-SoundCard& soundCard();
 
 }  // namespace console::devices

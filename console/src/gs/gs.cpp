@@ -6,7 +6,7 @@
 
 #include "gs/fifo.h"
 #include "gs/state.h"
-#include "settings/current.h"
+#include "settings/settings.h"
 
 namespace console::gs {
 
@@ -25,12 +25,12 @@ class Gs::Executor final : public Fifo::Sink {
     State& state_;
 };
 
-GsThreading gsThreadingFromSettings() {
+GsThreading gsThreadingFromSettings(const settings::Settings& chosen) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     // A build without threads (the browser's) has no thread to drain a queue: draw inline.
     return GsThreading::kInline;
 #endif
-    return settings::current().gsOwnThread ? GsThreading::kOwnThread : GsThreading::kInline;
+    return chosen.gsOwnThread ? GsThreading::kOwnThread : GsThreading::kInline;
 }
 
 Gs::Gs(GsThreading threading)
@@ -109,11 +109,6 @@ void Gs::setDisplay(const DisplaySource& source) {
 }
 const DisplaySource& Gs::display() const {
     return state_->display;
-}
-
-Gs& theGs() {
-    static Gs gs(gsThreadingFromSettings());
-    return gs;
 }
 
 }  // namespace console::gs

@@ -1,6 +1,6 @@
 // The Graphics Synthesizer of the console stand-in: local memory, the GIF packet decoder, the
 // general registers and the rasterizer. Everything that draws or moves pixels goes through the
-// one Gs of the console (theGs()); the library calls, the VU1 microprogram and the tests all
+// Gs of its machine (core/console.h); the library calls, the VU1 microprogram and the tests all
 // feed it GIF packets or register writes.
 //
 // Local memory layout. The real chip swizzles pixels inside pages and blocks; nothing the game
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "ps2gsreg.h"
+#include "settings/settings.h"
 
 namespace console::gs {
 
@@ -75,7 +76,7 @@ enum class GsThreading { kInline, kOwnThread };
 
 // What the console's settings choose (BLOCKBREAK_GS_THREAD): inline, or a GS thread (the
 // default).
-GsThreading gsThreadingFromSettings();
+GsThreading gsThreadingFromSettings(const settings::Settings& chosen);
 
 class Gs {
   public:
@@ -134,8 +135,5 @@ class Gs {
     std::unique_ptr<Executor> executor_;
     std::unique_ptr<Fifo> fifo_;  // last: its thread stops before the rest goes
 };
-
-// The console's one GS, threaded as BLOCKBREAK_GS_THREAD says.
-Gs& theGs();
 
 }  // namespace console::gs

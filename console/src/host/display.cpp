@@ -7,15 +7,17 @@
 
 #include "host/frontend_select.h"
 #include "host/process_end.h"
-#include "settings/current.h"
-#include "vblank.h"
 
 namespace console::host {
 
-Display::Display(settings::DisplaySettings settings)
-    : settings_(std::move(settings)), pacer_(settings_.paced), capture_(settings_.capture) {
-    // The GS is made first so that it outlives the display, whose exit capture reads it.
-    gs::theGs();
+Display::Display(settings::DisplaySettings settings, gs::Gs& gs, devices::PadInput& pads,
+                 VblankListeners& vblanks)
+    : settings_(std::move(settings)),
+      gs_(gs),
+      pads_(pads),
+      listeners_(vblanks),
+      pacer_(settings_.paced),
+      capture_(settings_.capture) {
     pacer_.setRate(mode_.refreshHz);
 }
 
@@ -24,7 +26,7 @@ Display::~Display() {
     frontend_.reset();
 }
 
-void Display::setMode(const api::VideoMode& mode) {
+void Display::setMode(const VideoMode& mode) {
     // This runs inside the console-switch handler too (the acquire callback resets the mode),
     // so it frees nothing: the next vertical blank replaces the latched picture.
     mode_ = mode;
@@ -33,13 +35,13 @@ void Display::setMode(const api::VideoMode& mode) {
     overlapping_ = false;
     swappedSinceBlank_ = false;
     pacer_.setRate(mode.refreshHz);
-    gs::theGs().setDisplay(gs::DisplaySource{});
+    gs_.setDisplay(gs::DisplaySource{});
 }
 
 void Display::setEnabled(bool on) {
     enabled_ = on;
     source_.enabled = on && shown_;
-    gs::theGs().setDisplay(source_);
+    gs_.setDisplay(source_);
 }
 
 void Display::show(const gs::DisplaySource& source, bool overlapping) {
@@ -48,7 +50,7 @@ void Display::show(const gs::DisplaySource& source, bool overlapping) {
     shown_ = true;
     source_.enabled = enabled_;
     overlapping_ = overlapping;
-    gs::theGs().setDisplay(source_);
+    gs_.setDisplay(source_);
     swappedSinceBlank_ = true;
     latched_ = needPictures() ? readShown() : nullptr;
     endIfClosed();
@@ -80,8 +82,8 @@ void Display::blank() {
     }
     swappedSinceBlank_ = false;
     if (frontend_)
-        frontend_->pollInput();
-    notifyVblank(vblanks_);
+        frontend_->pollInput(pads_);
+    listeners_.notify(vblanks_);
     if (settings_.exitFrame && vblanks_ >= *settings_.exitFrame)
         end(0);
     endIfClosed();
@@ -117,7 +119,7 @@ bool Display::needPictures() const {
 
 std::shared_ptr<const gs::Picture> Display::readShown() const {
     if (enabled_ && shown_)
-        return std::make_shared<gs::Picture>(gs::theGs().readPicture(source_));
+        return std::make_shared<gs::Picture>(gs_.readPicture(source_));
     // Switched off: black at the size of the mode.
     auto black = std::make_shared<gs::Picture>();
     black->width = mode_.width;
@@ -135,15 +137,6 @@ void Display::end(int status) {
     // The front end's threads stop first: exit then takes apart only objects nobody uses.
     frontend_.reset();
     endProcess(status);
-}
-
-Display& theDisplay() {
-    static const std::unique_ptr<Display> display = [] {
-        auto made = std::make_unique<Display>(settings::current().display);
-        setIdleBlankHandler([shown = made.get()] { shown->idleBlank(); });
-        return made;
-    }();
-    return *display;
 }
 
 }  // namespace console::host

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "api/video_mode.h"
+#include "base/vblank.h"
+#include "base/video_mode.h"
+#include "devices/pad_input.h"
 #include "gs/gs.h"
 #include "host/capture.h"
 #include "host/frontend.h"
@@ -17,13 +19,16 @@ namespace console::host {
 
 class Display {
   public:
-    explicit Display(settings::DisplaySettings settings);
+    // Shows what `gs` holds; the front end's pad input goes to `pads`; `vblanks` hear of every
+    // vertical blank.
+    Display(settings::DisplaySettings settings, gs::Gs& gs, devices::PadInput& pads,
+            VblankListeners& vblanks);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
 
     // A new video mode; the output is switched off until setEnabled(true).
-    void setMode(const api::VideoMode& mode);
+    void setMode(const VideoMode& mode);
     void setEnabled(bool on);
     bool enabled() const { return enabled_; }
 
@@ -41,7 +46,7 @@ class Display {
     void idleBlank();
 
     uint64_t vblankCount() const { return vblanks_; }
-    const api::VideoMode& mode() const { return mode_; }
+    const VideoMode& mode() const { return mode_; }
 
     // Replaces the front end and the capture (tests, and the first use).
     void useFrontend(std::unique_ptr<Frontend> frontend);
@@ -58,7 +63,10 @@ class Display {
     void blank();
 
     settings::DisplaySettings settings_;
-    api::VideoMode mode_;
+    gs::Gs& gs_;
+    devices::PadInput& pads_;
+    VblankListeners& listeners_;
+    VideoMode mode_;
     bool enabled_ = false;
     bool shown_ = false;  // a swap has picked a buffer since the last reset
     gs::DisplaySource source_;
@@ -72,9 +80,5 @@ class Display {
     std::unique_ptr<Frontend> frontend_;
     bool frontendChosen_ = false;
 };
-
-// The console's one display, made on first use with the settings of the environment; the front
-// end they choose opens when the first frame is shown (a swap or a vertical blank).
-Display& theDisplay();
 
 }  // namespace console::host

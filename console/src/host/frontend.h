@@ -1,10 +1,13 @@
 // The fixed interface between the console's display and a host front end (an SDL window, or
-// nothing at all when headless): present a frame, poll input, and say when the user closed it.
+// nothing at all when headless): everything that crosses between them goes through it. The
+// display presents each frame, takes the input gathered since the last blank and asks whether
+// the user wants out; the process itself is ended by the display, on the game's thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "devices/pad_input.h"
 #include "gs/gs.h"
 
 namespace console::host {
@@ -25,8 +28,9 @@ class Frontend {
     virtual bool wantsPictures() const = 0;
     // Called on the game's thread at each vertical blank; must not block for long.
     virtual void present(const Frame& frame) = 0;
-    // Called on the game's thread at each vertical blank.
-    virtual void pollInput() = 0;
+    // Called on the game's thread at each vertical blank: hands the pad input gathered since
+    // the last call to `pads`, in the order it came.
+    virtual void pollInput(devices::PadInput& pads) = 0;
     // True once the user has asked to end the program (closed the window).
     virtual bool closeRequested() const = 0;
 };
@@ -36,7 +40,7 @@ class HeadlessFrontend final : public Frontend {
   public:
     bool wantsPictures() const override { return false; }
     void present(const Frame&) override {}
-    void pollInput() override {}
+    void pollInput(devices::PadInput&) override {}
     bool closeRequested() const override { return false; }
 };
 

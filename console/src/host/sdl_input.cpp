@@ -1,19 +1,16 @@
 // Pad input from the window: the keyboard drives pad 0, game controllers pads 0 and 1 in the
-// order they are seen. Runs on the window thread only, so the mapper's state needs no lock;
-// the pads combine it with the other sources.
+// order they are seen.
 #include "host/sdl_input.h"
 
 #include <array>
 #include <map>
 
-#include "devices/no_destructor.h"
 #include "devices/pads.h"
 #include "host/pad_controls.h"
 
 namespace console::host {
 namespace {
 
-using devices::pads;
 using devices::PadSource;
 
 namespace controls = host::controls;
@@ -51,165 +48,153 @@ std::optional<controls::ControllerButton> placeOf(SDL_GameControllerButton butto
     }
 }
 
-class InputMapper {
-  public:
-    void key(SDL_Scancode key, bool down) {
-        switch (key) {
-            case SDL_SCANCODE_LEFT:
-                left_ = down;
-                break;
-            case SDL_SCANCODE_RIGHT:
-                right_ = down;
-                break;
-            case SDL_SCANCODE_UP:
-                up_ = down;
-                break;
-            case SDL_SCANCODE_DOWN:
-                down_ = down;
-                break;
-            default:
-                if (const auto button = padButtonForKey(key)) {
-                    pads().setButton(PadSource::keyboard, 0, *button, down);
-                }
-                return;
-        }
-        pads().setAxis(PadSource::keyboard, 0, 0, direction(left_, right_));
-        pads().setAxis(PadSource::keyboard, 0, 1, direction(up_, down_));
-    }
+}  // namespace
 
-    void controllerAdded(int deviceIndex) {
-        SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
-        if (controller == nullptr)
-            return;
-        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
-        Controller* entry = find(id);
-        if (entry == nullptr) {
-            SDL_GameControllerClose(controller);
-            return;
-        }
-        if (entry->handle != nullptr)
-            SDL_GameControllerClose(entry->handle);
-        entry->handle = controller;
-    }
-
-    void controllerRemoved(SDL_JoystickID id) {
-        const auto found = controllers_.find(id);
-        if (found == controllers_.end())
-            return;
-        if (found->second.handle != nullptr)
-            SDL_GameControllerClose(found->second.handle);
-        pads().releaseAll(PadSource::controller, found->second.pad);
-        controllers_.erase(found);
-    }
-
-    void button(SDL_JoystickID id, SDL_GameControllerButton button, bool down) {
-        Controller* entry = find(id);
-        if (entry == nullptr)
-            return;
-        switch (button) {
-            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                entry->dpadLeft = down;
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                entry->dpadRight = down;
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                entry->dpadUp = down;
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                entry->dpadDown = down;
-                break;
-            default:
-                if (const auto padButton = padButtonForControllerButton(button)) {
-                    pads().setButton(PadSource::controller, entry->pad, *padButton, down);
-                }
-                return;
-        }
-        updateStick(*entry);
-    }
-
-    void axis(SDL_JoystickID id, SDL_GameControllerAxis axis, int value) {
-        Controller* entry = find(id);
-        if (entry == nullptr)
-            return;
-        switch (axis) {
-            case SDL_CONTROLLER_AXIS_LEFTX:
-                entry->stickX = value;
-                updateStick(*entry);
-                break;
-            case SDL_CONTROLLER_AXIS_LEFTY:
-                entry->stickY = value;
-                updateStick(*entry);
-                break;
-            case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-                trigger(*entry, entry->leftTrigger, kLeftTriggerButton, value);
-                break;
-            case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
-                trigger(*entry, entry->rightTrigger, kRightTriggerButton, value);
-                break;
-            default:
-                break;
-        }
-    }
-
-  private:
-    struct Controller {
-        SDL_GameController* handle = nullptr;
-        int pad = 0;
-        bool dpadLeft = false, dpadRight = false, dpadUp = false, dpadDown = false;
-        int stickX = 0, stickY = 0;
-        bool leftTrigger = false, rightTrigger = false;
-    };
-
-    // The controller's entry; a controller seen for the first time takes the first pad no
-    // other controller drives, or none when both are taken.
-    Controller* find(SDL_JoystickID id) {
-        const auto found = controllers_.find(id);
-        if (found != controllers_.end())
-            return &found->second;
-        for (int pad = 0; pad < devices::kPads; ++pad) {
-            bool taken = false;
-            for (const auto& [other, entry] : controllers_)
-                taken = taken || entry.pad == pad;
-            if (!taken) {
-                Controller& entry = controllers_[id];
-                entry.pad = pad;
-                return &entry;
-            }
-        }
-        return nullptr;
-    }
-
-    // The d-pad, when held, overrides the analog stick.
-    static void updateStick(const Controller& c) {
-        const bool dpadX = c.dpadLeft || c.dpadRight;
-        const bool dpadY = c.dpadUp || c.dpadDown;
-        pads().setAxis(PadSource::controller, c.pad, 0,
-                       dpadX ? direction(c.dpadLeft, c.dpadRight) : c.stickX);
-        pads().setAxis(PadSource::controller, c.pad, 1,
-                       dpadY ? direction(c.dpadUp, c.dpadDown) : c.stickY);
-    }
-
-    static void trigger(const Controller& c, bool& held, int padButton, int value) {
-        const bool now = controls::triggerHeld(held, value);
-        if (now == held)
-            return;
-        held = now;
-        pads().setButton(PadSource::controller, c.pad, padButton, now);
-    }
-
-    bool left_ = false, right_ = false, up_ = false, down_ = false;
-    std::map<SDL_JoystickID, Controller> controllers_;
-};
-
-// Never destroyed: the window's thread may still be handling an event while exit runs the
-// destructors of the objects made after the display.
-InputMapper& mapper() {
-    static devices::NoDestructor<InputMapper> instance;
-    return instance.get();
+SdlInput::~SdlInput() {
+    closeControllers();
 }
 
-}  // namespace
+void SdlInput::closeControllers() {
+    for (auto& [id, entry] : controllers_) {
+        if (entry.handle != nullptr)
+            SDL_GameControllerClose(entry.handle);
+        entry.handle = nullptr;
+    }
+}
+
+void SdlInput::key(SDL_Scancode key, bool down) {
+    switch (key) {
+        case SDL_SCANCODE_LEFT:
+            left_ = down;
+            break;
+        case SDL_SCANCODE_RIGHT:
+            right_ = down;
+            break;
+        case SDL_SCANCODE_UP:
+            up_ = down;
+            break;
+        case SDL_SCANCODE_DOWN:
+            down_ = down;
+            break;
+        default:
+            if (const auto button = padButtonForKey(key))
+                out_.setButton(PadSource::keyboard, 0, *button, down);
+            return;
+    }
+    out_.setAxis(PadSource::keyboard, 0, 0, direction(left_, right_));
+    out_.setAxis(PadSource::keyboard, 0, 1, direction(up_, down_));
+}
+
+void SdlInput::controllerAdded(int deviceIndex) {
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr)
+        return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    Controller* entry = find(id);
+    if (entry == nullptr) {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    if (entry->handle != nullptr)
+        SDL_GameControllerClose(entry->handle);
+    entry->handle = controller;
+}
+
+void SdlInput::controllerRemoved(SDL_JoystickID id) {
+    const auto found = controllers_.find(id);
+    if (found == controllers_.end())
+        return;
+    if (found->second.handle != nullptr)
+        SDL_GameControllerClose(found->second.handle);
+    out_.releaseAll(PadSource::controller, found->second.pad);
+    controllers_.erase(found);
+}
+
+void SdlInput::button(SDL_JoystickID id, SDL_GameControllerButton button, bool down) {
+    Controller* entry = find(id);
+    if (entry == nullptr)
+        return;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            entry->dpadLeft = down;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            entry->dpadRight = down;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            entry->dpadUp = down;
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            entry->dpadDown = down;
+            break;
+        default:
+            if (const auto padButton = padButtonForControllerButton(button))
+                out_.setButton(PadSource::controller, entry->pad, *padButton, down);
+            return;
+    }
+    updateStick(*entry);
+}
+
+void SdlInput::axis(SDL_JoystickID id, SDL_GameControllerAxis axis, int value) {
+    Controller* entry = find(id);
+    if (entry == nullptr)
+        return;
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            entry->stickX = value;
+            updateStick(*entry);
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            entry->stickY = value;
+            updateStick(*entry);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            trigger(*entry, entry->leftTrigger, kLeftTriggerButton, value);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            trigger(*entry, entry->rightTrigger, kRightTriggerButton, value);
+            break;
+        default:
+            break;
+    }
+}
+
+// The controller's entry; a controller seen for the first time takes the first pad no other
+// controller drives, or none when both are taken.
+SdlInput::Controller* SdlInput::find(SDL_JoystickID id) {
+    const auto found = controllers_.find(id);
+    if (found != controllers_.end())
+        return &found->second;
+    for (int pad = 0; pad < devices::kPads; ++pad) {
+        bool taken = false;
+        for (const auto& [other, entry] : controllers_)
+            taken = taken || entry.pad == pad;
+        if (!taken) {
+            Controller& entry = controllers_[id];
+            entry.pad = pad;
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The d-pad, when held, overrides the analog stick.
+void SdlInput::updateStick(const Controller& c) {
+    const bool dpadX = c.dpadLeft || c.dpadRight;
+    const bool dpadY = c.dpadUp || c.dpadDown;
+    out_.setAxis(PadSource::controller, c.pad, 0,
+                 dpadX ? direction(c.dpadLeft, c.dpadRight) : c.stickX);
+    out_.setAxis(PadSource::controller, c.pad, 1,
+                 dpadY ? direction(c.dpadUp, c.dpadDown) : c.stickY);
+}
+
+void SdlInput::trigger(const Controller& c, bool& held, int padButton, int value) {
+    const bool now = controls::triggerHeld(held, value);
+    if (now == held)
+        return;
+    held = now;
+    out_.setButton(PadSource::controller, c.pad, padButton, now);
+}
 
 std::optional<int> padButtonForKey(SDL_Scancode key) {
     return controls::padButtonForKeyUsage(static_cast<int>(key));
@@ -220,29 +205,28 @@ std::optional<int> padButtonForControllerButton(SDL_GameControllerButton button)
     return place ? controls::padButtonForController(*place) : std::nullopt;
 }
 
-void handleSdlInput(const SDL_Event& event) {
+void SdlInput::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (event.key.repeat == 0) {
-                mapper().key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+                key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
             }
             break;
         case SDL_CONTROLLERDEVICEADDED:
-            mapper().controllerAdded(event.cdevice.which);
+            controllerAdded(event.cdevice.which);
             break;
         case SDL_CONTROLLERDEVICEREMOVED:
-            mapper().controllerRemoved(event.cdevice.which);
+            controllerRemoved(event.cdevice.which);
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            mapper().button(event.cbutton.which,
-                            static_cast<SDL_GameControllerButton>(event.cbutton.button),
-                            event.type == SDL_CONTROLLERBUTTONDOWN);
+            button(event.cbutton.which, static_cast<SDL_GameControllerButton>(event.cbutton.button),
+                   event.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         case SDL_CONTROLLERAXISMOTION:
-            mapper().axis(event.caxis.which, static_cast<SDL_GameControllerAxis>(event.caxis.axis),
-                          event.caxis.value);
+            axis(event.caxis.which, static_cast<SDL_GameControllerAxis>(event.caxis.axis),
+                 event.caxis.value);
             break;
         default:
             break;

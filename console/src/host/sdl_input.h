@@ -3,13 +3,51 @@
 
 #include <SDL.h>
 
+#include <map>
 #include <optional>
+
+#include "devices/pad_input.h"
 
 namespace console::host {
 
-// Called by the window front end on its own thread for every SDL event it does not use
-// itself (window, fullscreen and console-switch keys). Updates the pads.
-void handleSdlInput(const SDL_Event& event);
+// Maps the window's keyboard and game-controller events onto pad input: the keyboard drives
+// pad 0, game controllers pads 0 and 1 in the order they are seen. Used on the window's thread
+// only, so it needs no lock; where its input goes decides when the pads see it.
+class SdlInput {
+  public:
+    explicit SdlInput(devices::PadInput& out) : out_(out) {}
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
+
+    // Every SDL event the window does not use itself (window, fullscreen and console-switch
+    // keys); events of other kinds are ignored.
+    void handle(const SDL_Event& event);
+    // Closes the controllers it opened (before SDL's controller subsystem stops).
+    void closeControllers();
+
+  private:
+    struct Controller {
+        SDL_GameController* handle = nullptr;
+        int pad = 0;
+        bool dpadLeft = false, dpadRight = false, dpadUp = false, dpadDown = false;
+        int stickX = 0, stickY = 0;
+        bool leftTrigger = false, rightTrigger = false;
+    };
+
+    void key(SDL_Scancode key, bool down);
+    void controllerAdded(int deviceIndex);
+    void controllerRemoved(SDL_JoystickID id);
+    void button(SDL_JoystickID id, SDL_GameControllerButton button, bool down);
+    void axis(SDL_JoystickID id, SDL_GameControllerAxis axis, int value);
+    Controller* find(SDL_JoystickID id);
+    void updateStick(const Controller& c);
+    void trigger(const Controller& c, bool& held, int padButton, int value);
+
+    devices::PadInput& out_;
+    bool left_ = false, right_ = false, up_ = false, down_ = false;
+    std::map<SDL_JoystickID, Controller> controllers_;
+};
 
 // The mapping, one table each (docs/settings/pads.md shows them to the player).
 // The pad button a key holds, if any (the arrow keys move the stick instead).

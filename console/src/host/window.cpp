@@ -16,7 +16,7 @@
 #include <mutex>
 #include <optional>
 
-#include "api/vc.h"
+#include "base/vc.h"
 #include "devices/sdl_audio.h"
 #include "host/process_end.h"
 #include "host/screenshot.h"
@@ -109,7 +109,7 @@ void closeOpenWindowAtExit() {
 
 // The window thread's SDL objects and what it shows. Closes SDL again when it ends.
 struct WindowFrontend::Session {
-    explicit Session(const WindowOptions& o) : options(o) {}
+    Session(const WindowOptions& o, devices::PadInput& padInput) : options(o), input(padInput) {}
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -139,6 +139,7 @@ struct WindowFrontend::Session {
     void place(const Rect& r);
 
     WindowOptions options;
+    SdlInput input;
     bool videoStarted = false;
     bool controllersStarted = false;
     WindowPtr window;
@@ -190,6 +191,7 @@ std::string WindowFrontend::Session::open() {
 }
 
 WindowFrontend::Session::~Session() {
+    input.closeControllers();
     texture.reset();
     renderer.reset();
     window.reset();
@@ -216,10 +218,10 @@ void WindowFrontend::Session::handle(WindowFrontend& owner, const SDL_Event& eve
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (!handleKey(event.key))
-                handleSdlInput(event);
+                input.handle(event);
             break;
         default:
-            handleSdlInput(event);
+            input.handle(event);
             break;
     }
 }
@@ -515,6 +517,10 @@ void WindowFrontend::close() {
 }
 
 void WindowFrontend::wake() const {
+    // SDL wakes the window's thread by sending an X event to the window: held off while the
+    // thread takes the window down, which would make it a request for a window that is gone
+    // (an X error, which ends the process).
+    std::lock_guard lock(wakeMutex_);
     const uint32_t type = wakeEvent_.load();
     if (type == 0)
         return;
@@ -527,7 +533,7 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
     blockSwitchSignal();
     chooseSdlBackends();
     const SystemLibraryAllocations untracked;
-    Session s(options);
+    Session s(options, input_);
     if (std::string failure = s.open(); !failure.empty()) {
         started.set_value(failure);
         return;
@@ -589,6 +595,7 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
             endProcessAtOnce(0);
         }
     }
+    std::lock_guard lock(wakeMutex_);
     wakeEvent_.store(0);
 }
 

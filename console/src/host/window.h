@@ -2,8 +2,9 @@
 // frame the game's thread presented, scaled to fit with black bars (aspect kept, field modes
 // at full height), resizable, always placed inside the desktop, with F11 or Alt+Enter for full
 // screen, F12 to switch the virtual console away and back (losing the focus does the same),
-// F10 for a screenshot, M to mute the host's audio, and every other event handed to the pad
-// input. Closing it asks the game's thread to end the process with status 0.
+// F10 for a screenshot, M to mute the host's audio. Every other event becomes pad input,
+// gathered on the window's thread and handed to the pads on the game's thread at each vertical
+// blank. Closing it asks the game's thread to end the process with status 0.
 #pragma once
 
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "host/frontend.h"
 #include "host/letterbox.h"
+#include "host/pad_input_queue.h"
 
 namespace console::host {
 
@@ -49,7 +51,7 @@ class WindowFrontend final : public Frontend {
 
     bool wantsPictures() const override { return true; }
     void present(const Frame& frame) override;
-    void pollInput() override {}
+    void pollInput(devices::PadInput& pads) override { input_.deliverTo(pads); }
     bool closeRequested() const override { return closeRequested_.load(); }
 
     // The window's contents after it has drawn the newest frame, and its place.
@@ -79,6 +81,8 @@ class WindowFrontend final : public Frontend {
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeRequested_{false};
     std::atomic<uint32_t> wakeEvent_{0};  // the SDL event type that wakes the thread
+    mutable std::mutex wakeMutex_;        // a wake in flight, or the end of the wakes
+    PadInputQueue input_;                 // filled by the window's thread
 
     friend struct Session;
     std::mutex mutex_;  // guards the requests below, handed from other threads

@@ -23,7 +23,7 @@ Microprogram findMicroprogram(uint32_t programId) {
     }
 }
 
-Vu1::Vu1() {
+Vu1::Vu1(gs::Gs& gs) : gs_(gs) {
     reset();
 }
 
@@ -49,18 +49,12 @@ void Vu1::sendGif(std::span<const Quadword> packet) {
         return;
     }
     // The GS takes one packet (up to a tag with EOP) per call.
-    auto& gs = console::gs::theGs();
     while (!packet.empty()) {
-        const std::size_t used = gs.sendGif(packet);
+        const std::size_t used = gs_.sendGif(packet);
         if (used == 0)
             break;
         packet = packet.subspan(std::min(used, packet.size()));
     }
-}
-
-Vu1& theVu1() {
-    static Vu1 unit;
-    return unit;
 }
 
 }  // namespace console::vu

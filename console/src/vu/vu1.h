@@ -36,7 +36,8 @@ class Vu1 {
   public:
     static constexpr std::size_t kMemoryQuadwords = 1024;  // 16 KiB
 
-    Vu1();
+    // GIF output goes to `gs` unless a sink is set.
+    explicit Vu1(gs::Gs& gs);
 
     // Power-on state: memory and VIF registers cleared, no microprogram loaded.
     void reset();
@@ -53,7 +54,7 @@ class Vu1 {
     std::span<VuQuad, kMemoryQuadwords> memory() { return memory_; }
     std::span<const VuQuad, kMemoryQuadwords> memory() const { return memory_; }
 
-    // Where GIF packets go; the console's GS by default.
+    // Where GIF packets go; the unit's GS by default.
     void setGifSink(GifSink sink);
     void sendGif(std::span<const Quadword> packet);
 
@@ -83,13 +84,11 @@ class Vu1 {
     VifRegisters vif_;
     uint32_t programId_ = 0;
     Microprogram microprogram_ = nullptr;
+    gs::Gs& gs_;
     GifSink sink_;
     std::vector<Quadword> gifBuffer_;
     std::vector<Quadword> directBuffer_;
     std::vector<uint32_t> chainBuffer_;
 };
-
-// The console's one vector unit 1.
-Vu1& theVu1();
 
 }  // namespace console::vu

@@ -6,7 +6,7 @@
 #include <emscripten.h>
 #include <signal.h>
 
-#include "api/vc.h"
+#include "base/vc.h"
 #include "web/web_input.h"
 
 // The page's host object (web/host.js) does the browser's part of each call.

@@ -36,7 +36,9 @@ class WebFrontend final : public Frontend {
                    frame.aspect);
     }
 
-    void pollInput() override { web::applyBrowserEvents(); }
+    // The page's input feeds the web build's own pads (web_pads), which the game reads; it is
+    // applied here, at the blank, as on the desktop.
+    void pollInput(devices::PadInput&) override { web::applyBrowserEvents(); }
     bool closeRequested() const override { return false; }
 
   private:

@@ -18,7 +18,7 @@ namespace console::web {
 inline constexpr int kPads = 2;
 using devices::PadSource;
 
-class WebPads {
+class WebPads final : public devices::PadInput {
   public:
     // Registers descriptor fd (already reserved by the caller) as pad `pad` opened with open()'s
     // flags, and queues the current state of buttons 0..9 and axes 0 and 1 flagged as initial.
@@ -29,9 +29,9 @@ class WebPads {
     ssize_t read(int fd, void* buffer, std::size_t size);
     void close(int fd) { descriptors_.erase(fd); }
 
-    void setButton(PadSource source, int pad, int button, bool down);
-    void setAxis(PadSource source, int pad, int axis, int value);
-    void releaseAll(PadSource source, int pad);
+    void setButton(PadSource source, int pad, int button, bool down) override;
+    void setAxis(PadSource source, int pad, int axis, int value) override;
+    void releaseAll(PadSource source, int pad) override;
 
   private:
     static constexpr std::size_t kQueueLimit = 64;  // the driver's ring of events

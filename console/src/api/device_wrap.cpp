@@ -9,11 +9,8 @@
 
 #include <cstdarg>
 
-#include "devices/devices.h"
-#include "devices/pad_reads.h"
-#include "devices/pad_recording.h"
-#include "devices/pad_script.h"
-#include "devices/sound_card.h"
+#include "api/device_paths.h"
+#include "api/pad_reads.h"
 
 extern "C" {
 
@@ -31,7 +28,7 @@ int __wrap_open(const char* path, int flags, ...) {
         va_end(args);
     }
     int fd = -1;
-    if (console::devices::openDevice(path, flags, fd))
+    if (console::api::openDevice(path, flags, fd))
         return fd;
     return __real_open(path, flags, mode);
 }
@@ -42,30 +39,21 @@ int __wrap_ioctl(int fd, unsigned long request, ...) {
     void* arg = va_arg(args, void*);
     va_end(args);
     int result = 0;
-    if (console::devices::soundCard().ioctl(fd, request, arg, result))
+    if (console::api::soundIoctl(fd, request, arg, result))
         return result;
     return __real_ioctl(fd, request, arg);
 }
 
 // Most reads of a pad find nothing queued; those are answered without a system call.
 ssize_t __wrap_read(int fd, void* buffer, size_t size) {
-    if (const auto got = console::devices::readPad(fd, buffer, size))
+    if (const auto got = console::api::readPad(fd, buffer, size))
         return *got;
     return __real_read(fd, buffer, size);
 }
 
 int __wrap_close(int fd) {
-    console::devices::forgetPad(fd);
+    console::api::forgetPad(fd);
     return __real_close(fd);
 }
 
 }  // extern "C"
-
-namespace {
-
-// The pad script drives the pads from the first vertical blank on, and the recording takes
-// down what the game reads from then on; both start with the program.
-[[maybe_unused]] const bool padScriptStarted = (console::devices::startPadScript(), true);
-[[maybe_unused]] const bool padRecordingStarted = (console::devices::startPadRecording(), true);
-
-}  // namespace

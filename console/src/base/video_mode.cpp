@@ -6,11 +6,11 @@
 // shown stretched to the full height of a 4:3 screen), VESA has square pixels at its own
 // resolution, DTV is 480p, 1080i or 720p. DTV 480p shows 720 columns where the image library
 // writes 768: ps2gs_layout.h says why both hold.
-#include "api/video_mode.h"
+#include "base/video_mode.h"
 
 #include "ps2gs.h"
 
-namespace console::api {
+namespace console {
 namespace {
 
 constexpr double kNtscFieldRate = 60000.0 / 1001.0;
@@ -80,4 +80,4 @@ std::optional<VideoMode> videoModeFor(int inter, int omode, int ffmode, int reso
     }
 }
 
-}  // namespace console::api
+}  // namespace console

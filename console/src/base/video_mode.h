@@ -4,7 +4,7 @@
 
 #include <optional>
 
-namespace console::api {
+namespace console {
 
 struct VideoMode {
     int width = 0;  // drawable size of one frame buffer, in pixels
@@ -20,4 +20,4 @@ struct VideoMode {
 std::optional<VideoMode> videoModeFor(int inter, int omode, int ffmode, int resolution,
                                       int refreshRate);
 
-}  // namespace console::api
+}  // namespace console

@@ -1,14 +1,13 @@
-// Routes the console's device paths to the pads and the sound card.
-#include "devices/devices.h"
+// Routes the console's device paths to the machine's pads and sound card.
+#include "api/device_paths.h"
 
 #include <cerrno>
 #include <string_view>
 
-#include "devices/pads.h"
-#include "devices/sound_card.h"
+#include "core/console.h"
 #include "settings/current.h"
 
-namespace console::devices {
+namespace console::api {
 
 bool openDevice(const char* path, int flags, int& fd) {
     if (path == nullptr)
@@ -22,11 +21,17 @@ bool openDevice(const char* path, int flags, int& fd) {
         errno = ENOENT;
         fd = -1;
     } else if (pad >= 0) {
-        fd = pads().open(pad, flags);
+        fd = theConsole().pads().open(pad, flags);
     } else {
-        fd = soundCard().open(name, flags);
+        fd = theConsole().sound().open(name, flags);
     }
     return true;
 }
 
-}  // namespace console::devices
+bool soundIoctl(int fd, unsigned long request, void* arg, int& result) {
+    // No machine yet: no sound device is open, and an unrelated ioctl builds none.
+    Console* machine = builtConsole();
+    return machine != nullptr && machine->sound().ioctl(fd, request, arg, result);
+}
+
+}  // namespace console::api

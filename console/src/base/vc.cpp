@@ -2,7 +2,7 @@
 // driven by SIGUSR1 on the game's thread. Everything the signal handler touches is a lock-free
 // atomic or a descriptor, and it calls only async-signal-safe functions besides the game's
 // callbacks.
-#include "api/vc.h"
+#include "base/vc.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -13,20 +13,15 @@
 
 #include <array>
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
-
-#include "gs/gs.h"
-#include "ps2gs.h"
 
 namespace console::vc {
 namespace {
 
-using Callback = int (*)();
-
 std::atomic<Callback> gAcquire{nullptr};
 std::atomic<Callback> gRelease{nullptr};
+std::atomic<BeforeRelease> gBeforeRelease{nullptr};
 std::atomic<int> gLockCount{0};
 std::atomic<bool> gPending{false};
 std::atomic<Phase> gPhase{Phase::Active};
@@ -38,6 +33,7 @@ std::atomic<int> gWakeRead{-1};
 std::atomic<int> gWakeWrite{-1};
 
 static_assert(std::atomic<Callback>::is_always_lock_free);
+static_assert(std::atomic<BeforeRelease>::is_always_lock_free);
 static_assert(std::atomic<Phase>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -81,9 +77,10 @@ void pauseBeforeRetry() {
 void runSwitch() {
     const Callback release = gRelease.load();
     const Callback acquire = gAcquire.load();
-    // The release may read graphics memory back or close the device: the GS thread draws
-    // what it was given first. The wait uses only atomics and futexes, safe in the handler.
-    console::gs::theGs().drain();
+    // The release may read graphics memory back or close the device: what it reads is made
+    // ready first.
+    if (const BeforeRelease before = gBeforeRelease.load())
+        before();
     if (release == nullptr || release() < 0) {
         gPhase.store(Phase::Active);
         drainWake();  // a return asked for a refused switch must not cut the next one short
@@ -210,62 +207,51 @@ DeferSwitch::~DeferSwitch() {
     pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
-}  // namespace console::vc
-
-using namespace console::vc;
-
-extern "C" int ps2_gs_vc_graphicsmode(void) {
-    static std::once_flag installed;
-    std::call_once(installed, installTextModeRestore);
-    gGraphics.store(true);
-    return 0;
-}
-
-extern "C" int ps2_gs_vc_textmode(void) {
-    gGraphics.store(false);
-    return 0;
-}
-
-extern "C" int ps2_gs_vc_enablevcswitch(int (*acqfunc)(void), int (*relfunc)(void)) {
+bool enableSwitch(Callback acquire, Callback release, BeforeRelease beforeRelease) {
     DeferSwitch hold;
-    if (acqfunc == nullptr || relfunc == nullptr) {
-        gRelease.store(nullptr);
-        gAcquire.store(nullptr);
-        return 0;
-    }
-    if (!openWakePipe()) {
-        std::perror("ps2_gs_vc_enablevcswitch");
-        return -1;
-    }
-    // The GS (and its thread) exists before any handler can need it.
-    console::gs::theGs();
-    gAcquire.store(acqfunc);
-    gRelease.store(relfunc);
+    if (!openWakePipe())
+        return false;
+    gBeforeRelease.store(beforeRelease);
+    gAcquire.store(acquire);
+    gRelease.store(release);
     gGameThread = pthread_self();
     gHaveGameThread.store(true);
     struct sigaction action {};
     action.sa_handler = onSwitchSignal;
     action.sa_flags = SA_RESTART;  // the game's interrupted calls go on after a return
     sigemptyset(&action.sa_mask);
-    if (sigaction(SIGUSR1, &action, nullptr) != 0) {
-        std::perror("ps2_gs_vc_enablevcswitch");
-        return -1;
-    }
-    return 0;
+    return sigaction(SIGUSR1, &action, nullptr) == 0;
 }
 
-extern "C" void ps2_gs_vc_lock(void) {
+void disableSwitch() {
+    DeferSwitch hold;
+    gRelease.store(nullptr);
+    gAcquire.store(nullptr);
+}
+
+void enterGraphicsMode() {
+    static std::once_flag installed;
+    std::call_once(installed, installTextModeRestore);
+    gGraphics.store(true);
+}
+
+void enterTextMode() {
+    gGraphics.store(false);
+}
+
+void lock() {
     gLockCount.fetch_add(1);
 }
 
-extern "C" void ps2_gs_vc_unlock(void) {
+bool unlock() {
     DeferSwitch hold;  // a request arriving now waits until the count is settled
     const int count = gLockCount.load();
-    if (count <= 0) {
-        std::fputs("ps2_gs_vc_unlock: the console is not locked\n", stderr);
-        return;
-    }
+    if (count <= 0)
+        return false;
     gLockCount.store(count - 1);
     if (count == 1 && gPending.exchange(false))
         runSwitch();
+    return true;
 }
+
+}  // namespace console::vc

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "dma.h"
+#include "core/console.h"
 #include "ps2vpu.h"
-#include "vpu_internal.h"
-#include "vu1.h"
-#include "vuobject.h"
+#include "vu/dma.h"
+#include "vu/vpu_internal.h"
+#include "vu/vpu_units.h"
+#include "vu/vu1.h"
+#include "vu/vuobject.h"
 
 // The program's symbol records, bounded by the linker; weak so that a program without any
 // record still links.
@@ -24,11 +26,6 @@ extern const struct __vpu_symbol __start___vpu_symtab[] __attribute__((weak));
 extern const struct __vpu_symbol __stop___vpu_symtab[] __attribute__((weak));
 }
 
-struct ps2_vpu {
-    int unit;
-    int fd;
-};
-
 struct VPUFILE {
     std::unique_ptr<console::vu::VuObject> object;
 };
@@ -36,14 +33,9 @@ struct VPUFILE {
 namespace console::vu {
 namespace {
 
-// The console's two vector-unit devices, each open at most once.
-std::array<std::unique_ptr<ps2_vpu>, 2> g_units;
-
-ps2_vpu* unitOfFd(int fd) {
-    for (auto& u : g_units)
-        if (u && u->fd == fd)
-            return u.get();
-    return nullptr;
+// The machine's two vector-unit devices, each open at most once.
+VpuUnits& units() {
+    return console::theConsole().library().vpuUnits;
 }
 
 std::vector<uint8_t> readWholeFile(const char* fn, int& err) {
@@ -119,7 +111,7 @@ int runChain(VPUFILE* vfd, const void* tag) {
         errno = EINVAL;
         return -1;
     }
-    Vu1& unit = theVu1();
+    Vu1& unit = console::theConsole().vu1();
     std::vector<uint32_t>& stream = unit.chainBuffer();
     std::string why;
     if (!gatherChain(*vfd->object, tag, stream, why)) {
@@ -147,7 +139,8 @@ ps2_vpu* ps2_vpu_open(int vpu) {
         errno = ENODEV;
         return PS2_VPU_OPEN_FAILED;
     }
-    if (g_units[vpu]) {
+    ps2_vpu& unit = units().units[static_cast<std::size_t>(vpu)];
+    if (unit.fd >= 0) {
         errno = EBUSY;
         return PS2_VPU_OPEN_FAILED;
     }
@@ -155,26 +148,26 @@ ps2_vpu* ps2_vpu_open(int vpu) {
     const int fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return PS2_VPU_OPEN_FAILED;
-    g_units[vpu] = std::make_unique<ps2_vpu>(ps2_vpu{vpu, fd});
+    unit.fd = fd;
     if (vpu == 1)
-        theVu1().reset();
-    return g_units[vpu].get();
+        console::theConsole().vu1().reset();
+    return &unit;
 }
 
 void ps2_vpu_close(ps2_vpu* vpu) {
     if (!vpu || vpu == PS2_VPU_OPEN_FAILED)
         return;
-    for (auto& u : g_units) {
-        if (u.get() == vpu) {
-            ::close(u->fd);
-            u.reset();
+    for (auto& unit : units().units) {
+        if (&unit == vpu && unit.fd >= 0) {
+            ::close(unit.fd);
+            unit.fd = -1;
         }
     }
 }
 
 void ps2_vpu_reset(ps2_vpu* vpu) {
     if (vpu && vpu != PS2_VPU_OPEN_FAILED && vpu->unit == 1)
-        theVu1().reset();
+        console::theConsole().vu1().reset();
 }
 
 int ps2_vpu_fd(ps2_vpu* vpu) {
@@ -184,7 +177,7 @@ int ps2_vpu_fd(ps2_vpu* vpu) {
 }
 
 int ps2_dma_start(int fd, VPUFILE* vfd, ps2_dmatag* tag) {
-    ps2_vpu* unit = unitOfFd(fd);
+    ps2_vpu* unit = units().ofFd(fd);
     if (!unit) {
         std::fprintf(stderr, "ps2_dma: descriptor %d is no open vector unit\n", fd);
         errno = EBADF;

@@ -1,5 +1,7 @@
 // The virtual console: graphics or text mode, the console lock and the switch to another
-// console and back, as the game's thread sees it through signals.
+// console and back, as the game's thread sees it through signals. The library's ps2_gs_vc_*
+// calls are thin wrappers over this; the front ends and the pad script make their switch
+// requests here.
 //
 // A switch request arrives as SIGUSR1 on the game's thread (the thread that registered the
 // callbacks). Outside the console lock the release callback runs in the signal handler at once;
@@ -36,6 +38,29 @@ bool requestSwitchAwayAndBack();
 Phase phase();
 bool graphicsMode();
 int lockCount();
+
+// The game's callbacks: acquire takes the console back (0 when it has), release gives it away
+// (negative refuses).
+using Callback = int (*)();
+// Runs on the game's thread, in the signal handler, before each release: what the release may
+// read must be ready (the GS draws what it was given). Must be async-signal-safe.
+using BeforeRelease = void (*)();
+
+// Registers the callbacks and makes the calling thread the game's: switch requests run on it.
+// False with errno set when the wake pipe or the signal handler cannot be set up.
+bool enableSwitch(Callback acquire, Callback release, BeforeRelease beforeRelease);
+// No callbacks: switch requests are refused from now on.
+void disableSwitch();
+
+// Graphics mode; the first entry also arranges for text mode to come back when the process
+// ends, by exit or by a fatal signal.
+void enterGraphicsMode();
+void enterTextMode();
+
+// The console lock. unlock() runs a switch that waited for the count to reach 0; false when
+// the console was not locked.
+void lock();
+bool unlock();
 
 // Holds back switch requests on this thread for its lifetime, as a system call does: the
 // console's own calls take one so that a release never runs in the middle of them. A request

@@ -1,37 +1,40 @@
 // The game's reads and closes of its pad descriptors.
-#include "devices/pad_reads.h"
+#include "api/pad_reads.h"
 
 #include <linux/joystick.h>
 
 #include <cstring>
 
-#include "devices/pad_recording.h"
-#include "devices/pads.h"
-#include "vblank.h"
+#include "core/console.h"
 
-namespace console::devices {
+namespace console::api {
 
 std::optional<ssize_t> readPad(int fd, void* buffer, std::size_t size) {
-    Pads& device = pads();
+    // No machine yet: no pad descriptor exists, and a read of a file builds none.
+    Console* machine = builtConsole();
+    if (machine == nullptr)
+        return std::nullopt;
+    devices::Pads& device = machine->pads();
     if (!device.padOf(fd))
         return std::nullopt;
     // An empty poll may stand for a vertical blank, whose script steps this read then sees.
     // The blank may also have switched the console away and back, reopening the pads: the
     // read goes to whatever the descriptor is now.
     if (device.wouldFindNothing(fd))
-        notifyEmptyPoll();
+        machine->vblanks().notifyEmptyPoll();
     const auto pad = device.padOf(fd);
     const auto got = device.read(fd, buffer, size);
     if (got && pad && *got == static_cast<ssize_t>(sizeof(js_event))) {
         js_event event;
         std::memcpy(&event, buffer, sizeof event);
-        recordPadEvent(*pad, event);
+        machine->recordPadEvent(*pad, event);
     }
     return got;
 }
 
 void forgetPad(int fd) {
-    pads().forget(fd);
+    if (Console* machine = builtConsole())
+        machine->pads().forget(fd);
 }
 
-}  // namespace console::devices
+}  // namespace console::api

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace console::devices {
+namespace console::api {
 
 // read() of a pad descriptor: answered by the pads, an empty poll counted towards the idle
 // blanks of the title screen, an event read handed to the input recording. Empty when `fd` is
@@ -16,4 +16,4 @@ std::optional<ssize_t> readPad(int fd, void* buffer, std::size_t size);
 // close() of any descriptor: a pad descriptor's slot is freed first.
 void forgetPad(int fd);
 
-}  // namespace console::devices
+}  // namespace console::api
