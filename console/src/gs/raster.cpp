@@ -198,8 +198,18 @@ void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1, co
     if (area == 0) {
         return;
     }
+    // Each row's pixels lie between the ceilings of its edges' x, which lie between the
+    // ceilings of the leftmost and rightmost vertex: a triangle that spans no pixel column
+    // inside the scissor (most slivers and specks of a distant model) draws nothing, and
+    // skips the edge and plane set-up.
+    const Bounds clip = scissorBounds(st);
+    const int64_t firstColumn = std::max(firstPixel(std::min({v0.x, v1.x, v2.x})), clip.x0);
+    const int64_t endColumn = std::min(firstPixel(std::max({v0.x, v1.x, v2.x})), clip.x1);
+    if (firstColumn >= endColumn) {
+        return;
+    }
     RowPlan& plan = prepared.plan;
-    if (!setUpEdges(v0, v1, v2, scissorBounds(st), plan)) {
+    if (!setUpEdges(v0, v1, v2, clip, plan)) {
         return;
     }
     setUpPlanes(Needs(st), v0, v1, v2, static_cast<double>(plan.rowBegin), plan);
