@@ -183,6 +183,35 @@ TEST(Raster, ZeroAreaTrianglesDrawNothing) {
     EXPECT_EQ(redMap(gs, 12, 12).find('1'), std::string::npos);
 }
 
+// A triangle narrower than a pixel column draws in the column its edges straddle and nowhere
+// else, also where the scissor's left side cuts it. Each is the triangle (left, 0), (right, 4),
+// (left, 4): its right edge leans from x = left at the top to x = right at the bottom.
+TEST(Raster, SliversDrawOnlyTheColumnsTheyStraddle) {
+    struct Case {
+        const char* name;
+        double left, right;
+        uint64_t scissorX0;
+        const char* map;  // 6x5 window
+    };
+    const Case cases[] = {
+        {"straddles column 3", 3, 3.5, 0, "......\n...1..\n...1..\n...1..\n......\n"},
+        {"between two columns", 3.25, 3.75, 0, "......\n......\n......\n......\n......\n"},
+        {"right end on a column", 2.5, 3, 0, "......\n......\n......\n......\n......\n"},
+        {"left of the scissor", 3, 4, 4, "......\n......\n......\n......\n......\n"},
+        {"into the scissor", 3, 4.5, 4, "......\n......\n......\n....1.\n......\n"},
+    };
+    for (const Case& c : cases) {
+        Gs gs;
+        setupDraw(gs);
+        AdPacket().set(PS2_GS_SCISSOR_1, c.scissorX0 | 63 << 16 | uint64_t{63} << 48).send(gs);
+        draw(gs, PS2_GS_PRIM_TRI,
+             {{.x = c.left, .y = 0, .rgba = 1},
+              {.x = c.right, .y = 4, .rgba = 1},
+              {.x = c.left, .y = 4, .rgba = 1}});
+        EXPECT_EQ(redMap(gs, 6, 5), c.map) << c.name;
+    }
+}
+
 struct SpriteCase {
     const char* name;
     double x0, y0, x1, y1;
