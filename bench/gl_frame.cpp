@@ -235,16 +235,7 @@ class Scene {
         glyphs_ = program(kGlyphVertexShader, kGlyphFragmentShader, {"position", "uv"});
 
         glGenTextures(2, textures_);
-        std::vector<uint8_t> tex(128 * 128 * 4);
-        for (int y = 0; y < 128; ++y) {
-            for (int x = 0; x < 128; ++x) {
-                uint8_t* p = &tex[(y * 128 + x) * 4];
-                p[0] = static_cast<uint8_t>(x * 2);
-                p[1] = static_cast<uint8_t>(y * 2);
-                p[2] = static_cast<uint8_t>(((x ^ y) & 16) ? 200 : 60);
-                p[3] = 0x80;
-            }
-        }
+        const std::vector<uint8_t> tex = gsbench::modelTexels();
         glBindTexture(GL_TEXTURE_2D, textures_[0]);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 128, 128, 0, GL_RGBA, GL_UNSIGNED_BYTE, tex.data());
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -252,13 +243,12 @@ class Scene {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 
-        std::vector<uint8_t> font(128 * 256);
-        uint32_t seed = 12345;
-        for (std::size_t i = 0; i < font.size(); i += 2) {
-            seed = seed * 1103515245u + 12345u;
-            const uint8_t b = (seed >> 16) & 0x11;
-            font[i] = b & 0xF;
-            font[i + 1] = b >> 4;
+        // The scene's 4-bit cells, one a byte for a luminance texture.
+        const std::vector<uint8_t> cells = gsbench::fontCells();
+        std::vector<uint8_t> font(cells.size() * 2);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            font[2 * i] = cells[i] & 0xF;
+            font[2 * i + 1] = cells[i] >> 4;
         }
         glBindTexture(GL_TEXTURE_2D, textures_[1]);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, 128, 256, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,

@@ -86,10 +86,7 @@ SceneLayout sceneLayout(FrameSize size) {
     return l;
 }
 
-std::vector<Quadword> setupPackets(FrameSize size) {
-    const SceneLayout l = sceneLayout(size);
-    std::vector<Quadword> out;
-    // Model texture: a smooth pattern, so that bilinear filtering has work to do.
+std::vector<uint8_t> modelTexels() {
     std::vector<uint8_t> tex(128 * 128 * 4);
     for (int y = 0; y < 128; ++y) {
         for (int x = 0; x < 128; ++x) {
@@ -100,14 +97,24 @@ std::vector<Quadword> setupPackets(FrameSize size) {
             p[3] = 0x80;
         }
     }
-    image(out, l.modelTextureBlock, 2, PS2_GS_PSMCT32, 128, 128, tex);
-    // Font: 4-bit cells with a pseudo-random pattern; index 0 is the transparent background.
+    return tex;
+}
+
+std::vector<uint8_t> fontCells() {
     std::vector<uint8_t> font(128 * 256 / 2);
     uint32_t seed = 12345;
     for (auto& b : font) {
         seed = seed * 1103515245u + 12345u;
         b = (seed >> 16) & 0x11;
     }
+    return font;
+}
+
+std::vector<Quadword> setupPackets(FrameSize size) {
+    const SceneLayout l = sceneLayout(size);
+    std::vector<Quadword> out;
+    image(out, l.modelTextureBlock, 2, PS2_GS_PSMCT32, 128, 128, modelTexels());
+    const std::vector<uint8_t> font = fontCells();
     image(out, l.fontBlock, 2, PS2_GS_PSMT4, 128, 256, font);
     std::vector<uint8_t> clut(16 * 4, 0);
     for (int i = 1; i < 16; ++i) {

@@ -32,6 +32,13 @@ struct SceneLayout {
 };
 SceneLayout sceneLayout(FrameSize size);
 
+// The model texture: 128x128 RGBA bytes of a smooth pattern, so that bilinear filtering has
+// work to do.
+std::vector<uint8_t> modelTexels();
+// The font: 128x256 4-bit cells, two a byte (low nibble first), in a pseudo-random pattern;
+// index 0 is the transparent background.
+std::vector<uint8_t> fontCells();
+
 // Texture and colour-table uploads; sent once before the frames.
 std::vector<Quadword> setupPackets(FrameSize size);
 
