@@ -29,6 +29,7 @@ class RecordingSink final : public Fifo::Sink {
         entries.push_back({kind, std::vector<Quadword>(data.begin(), data.end())});
         executed.fetch_add(1);
     }
+    void settle() override {}
     struct Entry {
         Fifo::Kind kind;
         std::vector<Quadword> data;

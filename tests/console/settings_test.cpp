@@ -118,6 +118,8 @@ TEST(SettingMessages, NameTheValueWhatItShouldBeAndWhatIsUsed) {
          "default (1)\n"},
         {"BLOCKBREAK_GS_THREAD", "2",
          "blockbreak: BLOCKBREAK_GS_THREAD=\"2\" is not 0 or 1; using the default (1)\n"},
+        {"BLOCKBREAK_GS_BANDS", "9",
+         "blockbreak: BLOCKBREAK_GS_BANDS=\"9\" is not 1 to 8 or auto; using the default (auto)\n"},
         {"BLOCKBREAK_DSP_BUFFER", "64k",
          "blockbreak: BLOCKBREAK_DSP_BUFFER=\"64k\" is not a byte count from 4096 to 1048576; "
          "using the default (65536)\n"},
@@ -172,6 +174,22 @@ TEST(DeviceSettings, FaultEntriesApplyToTheirDeviceAndTheLastWins) {
     EXPECT_TRUE(missing.settings.devices.deviceMissing("/dev/dsp1"));
     EXPECT_FALSE(missing.settings.devices.deviceMissing("/dev/dsp"));
     EXPECT_FALSE(missing.settings.devices.deviceMissing(""));
+}
+
+TEST(Settings, GsBandsTakeACountOrAuto) {
+    const struct {
+        const char* value;
+        int bands;
+    } cases[] = {{"1", 1},
+                 {"3", 3},
+                 {"8", 8},
+                 {"auto", console::settings::kAutoGsBands},
+                 {"", console::settings::kAutoGsBands},
+                 {"0", console::settings::kAutoGsBands}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(readFrom({{"BLOCKBREAK_GS_BANDS", c.value}}).settings.gsBands, c.bands)
+            << c.value;
+    }
 }
 
 // Whether there is a display decides both the front end and the sound by default.

@@ -26,7 +26,7 @@ std::atomic<Console*> gBuilt{nullptr};
 }  // namespace
 
 Console::Console(const settings::Settings& settings)
-    : gs_(gs::gsThreadingFromSettings(settings)),
+    : gs_(gs::gsThreadingFromSettings(settings), gs::gsBandsFromSettings(settings)),
       vu1_(gs_),
 #if defined(__EMSCRIPTEN__)
       pads_(web::webPads()),

@@ -167,7 +167,7 @@ const DrawState& Gs::State::drawState() {
                          gsRecord<ps2_gs_texa>(regs[PS2_GS_TEXA]));
 
     resolved = s;
-    prepared = prepareDraw(resolved, mem);
+    prepared = prepareDraw(resolved, mem, bands.get());
     resolvedValid = true;
     return resolved;
 }

@@ -4,55 +4,15 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
-
-#if __has_include(<linux/futex.h>)
-#include <linux/futex.h>
-#include <sys/syscall.h>
-#define BLOCKBREAK_HAVE_FUTEX 1
-#else
-#include <thread>
-#endif
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstring>
 
+#include "gs/thread_wait.h"
 #include "wire/gif_tag.h"
 
 namespace console::gs {
 namespace {
-
-static_assert(std::atomic<uint32_t>::is_always_lock_free &&
-              sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
-
-// Sleeps while word holds expected (or until woken). Raw system calls: async-signal-safe, and
-// errno is left as it was for the code a signal handler interrupted.
-void futexWait(std::atomic<uint32_t>& word, uint32_t expected) {
-#ifdef BLOCKBREAK_HAVE_FUTEX
-    const int saved = errno;
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
-            nullptr, 0);
-    errno = saved;
-#else
-    // Without futexes every wait re-checks its condition after a yield.
-    (void)word;
-    (void)expected;
-    std::this_thread::yield();
-#endif
-}
-
-void futexWake(std::atomic<uint32_t>& word) {
-#ifdef BLOCKBREAK_HAVE_FUTEX
-    const int saved = errno;
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-            nullptr, 0);
-    errno = saved;
-#else
-    (void)word;
-#endif
-}
 
 // A header quadword: the kind and the number of data quadwords that follow.
 Quadword header(Fifo::Kind kind, uint32_t length) {
@@ -60,17 +20,7 @@ Quadword header(Fifo::Kind kind, uint32_t length) {
 }
 
 // A short spin before sleeping: a drain at the end of a frame often finds the GS nearly done.
-template <class Ready>
-bool spinFor(Ready ready) {
-    for (int i = 0; i < 64; ++i) {
-        if (ready())
-            return true;
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-    }
-    return ready();
-}
+constexpr int kSpinRounds = 64;
 
 }  // namespace
 
@@ -106,7 +56,7 @@ Fifo::Fifo(Sink& sink, std::size_t capacity)
 
 Fifo::~Fifo() {
     stop_.store(true);
-    wakeConsumer();
+    consumer_.wake();
     thread_.join();
 }
 
@@ -131,44 +81,29 @@ bool Fifo::push(Kind kind, std::span<const Quadword> data) {
         std::memcpy(at + 1, data.data(), data.size_bytes());
     produced_ += n;
     head_.store(produced_);
-    wakeConsumer();
+    consumer_.wake();
     return true;
 }
 
 void Fifo::drain() {
     // Reads head_ rather than produced_: a signal handler's drain sees what was published.
     const uint32_t target = head_.load();
-    auto done = [&] { return tail_.load() == target; };
-    while (!spinFor(done)) {
-        producerSleeping_.store(1);
-        if (done()) {
-            producerSleeping_.store(0);
-            break;
-        }
-        futexWait(producerSleeping_, 1);
+    auto settled = [&] { return static_cast<int32_t>(settled_.load() - target) >= 0; };
+    if (settled())
+        return;
+    // Asks the GS thread to settle once it has caught up with target (the latest request
+    // wins: requests only grow).
+    uint32_t asked = requested_.load();
+    while (static_cast<int32_t>(target - asked) > 0 &&
+           !requested_.compare_exchange_weak(asked, target)) {
     }
+    consumer_.wake();
+    producer_.waitUntil(kSpinRounds, settled);
 }
 
 void Fifo::waitForRoom(uint32_t needed) {
-    auto roomy = [&] { return capacity_ - (produced_ - tail_.load()) >= needed; };
-    while (!spinFor(roomy)) {
-        producerSleeping_.store(1);
-        if (roomy()) {
-            producerSleeping_.store(0);
-            break;
-        }
-        futexWait(producerSleeping_, 1);
-    }
-}
-
-void Fifo::wakeConsumer() {
-    if (consumerSleeping_.load() != 0 && consumerSleeping_.exchange(0) != 0)
-        futexWake(consumerSleeping_);
-}
-
-void Fifo::wakeProducer() {
-    if (producerSleeping_.load() != 0 && producerSleeping_.exchange(0) != 0)
-        futexWake(producerSleeping_);
+    producer_.waitUntil(kSpinRounds,
+                        [&] { return capacity_ - (produced_ - tail_.load()) >= needed; });
 }
 
 void Fifo::run() {
@@ -176,17 +111,22 @@ void Fifo::run() {
     for (;;) {
         const uint32_t published = head_.load();
         if (consumed == published) {
+            // Caught up. A drain waiting for what was executed gets it settled (see
+            // Sink::settle); without one, the entries' work may go on finishing by itself.
+            auto drainWaits = [&] {
+                return static_cast<int32_t>(requested_.load() - settled_.load()) > 0;
+            };
+            if (drainWaits()) {
+                sink_.settle();
+                settled_.store(consumed);
+                producer_.wake();
+                continue;
+            }
             if (stop_.load())
                 return;
-            auto busy = [&] { return head_.load() != consumed || stop_.load(); };
-            if (spinFor(busy))
-                continue;
-            // Announce the sleep, then look again: a push either sees the flag and wakes us,
-            // or its new head is seen here (both sides use sequentially consistent order).
-            consumerSleeping_.store(1);
-            if (!busy())
-                futexWait(consumerSleeping_, 1);
-            consumerSleeping_.store(0);
+            consumer_.waitUntil(kSpinRounds, [&] {
+                return head_.load() != consumed || stop_.load() || drainWaits();
+            });
             continue;
         }
         while (consumed != published) {
@@ -196,9 +136,9 @@ void Fifo::run() {
             if (kind != Kind::kWrap)
                 sink_.execute(kind, std::span<const Quadword>(&at + 1, length));
             consumed += 1 + length;
-            // Published only now: an empty FIFO means everything in it has been executed.
+            // Room for the producer as soon as an entry is done with.
             tail_.store(consumed);
-            wakeProducer();
+            producer_.wake();
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "gs/gs.h"
+#include "gs/thread_wait.h"
 
 namespace console::gs {
 
@@ -32,6 +33,10 @@ class Fifo {
     class Sink {
       public:
         virtual void execute(Kind kind, std::span<const Quadword> data) = 0;
+        // Called when a drain waits and the GS thread has executed everything pushed so far:
+        // whatever the entries left waiting (pixels not yet written, other threads still
+        // drawing) is finished here, before the drain returns.
+        virtual void settle() = 0;
 
       protected:
         ~Sink() = default;
@@ -49,7 +54,8 @@ class Fifo {
     // entry is larger than half the ring: the caller drains and executes it itself.
     bool push(Kind kind, std::span<const Quadword> data);
 
-    // Waits until the GS thread has executed every entry pushed so far. Async-signal-safe.
+    // Waits until the GS thread has executed every entry pushed so far and settled them.
+    // Async-signal-safe.
     void drain();
 
     static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 18;  // 4 MiB
@@ -57,8 +63,6 @@ class Fifo {
   private:
     void run();
     void waitForRoom(uint32_t needed);
-    void wakeConsumer();
-    void wakeProducer();
 
     Sink& sink_;
     const uint32_t capacity_;
@@ -66,12 +70,14 @@ class Fifo {
     std::unique_ptr<Quadword[]> ring_;
     uint32_t produced_ = 0;  // the producer's own copy of head_
     // Positions count quadwords from the start and wrap around 2^32; the ring index is
-    // position & mask_. The consumer advances tail_ only after an entry has been executed.
+    // position & mask_. The consumer advances tail_ only after an entry has been executed, and
+    // settled_ when a drain has asked for a position (requested_) and it has caught up.
     alignas(64) std::atomic<uint32_t> head_{0};
     alignas(64) std::atomic<uint32_t> tail_{0};
-    // Futex words: 1 while that side sleeps or is about to.
-    alignas(64) std::atomic<uint32_t> consumerSleeping_{0};
-    alignas(64) std::atomic<uint32_t> producerSleeping_{0};
+    std::atomic<uint32_t> settled_{0};
+    std::atomic<uint32_t> requested_{0};
+    alignas(64) Sleeper consumer_;
+    alignas(64) Sleeper producer_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

@@ -57,6 +57,12 @@ void Gs::State::packedXyz(const Quadword& d) {
 }
 
 std::size_t Gs::State::sendGif(std::span<const Quadword> packet) {
+    const std::size_t used = executeGif(packet);
+    settle();
+    return used;
+}
+
+std::size_t Gs::State::executeGif(std::span<const Quadword> packet) {
     std::size_t pos = 0;
     while (pos < packet.size()) {
         bool endOfPacket = false;
@@ -65,7 +71,6 @@ std::size_t Gs::State::sendGif(std::span<const Quadword> packet) {
             break;
         }
     }
-    prepared.flushPending();
     return pos;
 }
 
@@ -206,7 +211,7 @@ void Gs::State::writeImage(std::span<const Quadword> data) {
     if (data.empty()) {
         return;
     }
-    prepared.flushPending();
+    settle();
     if (transfer.direction() != Transfer::Direction::kHostToLocal) {
         diag.report("IMAGE data without a running host-to-local transfer; dropped");
         return;

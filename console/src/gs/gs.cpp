@@ -3,6 +3,7 @@
 #include "gs/gs.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "gs/fifo.h"
 #include "gs/state.h"
@@ -16,10 +17,11 @@ class Gs::Executor final : public Fifo::Sink {
     explicit Executor(State& state) : state_(state) {}
     void execute(Fifo::Kind kind, std::span<const Quadword> data) override {
         if (kind == Fifo::Kind::kPacket)
-            state_.sendGif(data);
+            state_.executeGif(data);
         else if (kind == Fifo::Kind::kRegister)
-            state_.writeRegister(static_cast<uint32_t>(data[0].hi), data[0].lo);
+            state_.applyRegister(static_cast<uint32_t>(data[0].hi), data[0].lo);
     }
+    void settle() override { state_.settle(); }
 
   private:
     State& state_;
@@ -33,13 +35,23 @@ GsThreading gsThreadingFromSettings(const settings::Settings& chosen) {
     return chosen.gsOwnThread ? GsThreading::kOwnThread : GsThreading::kInline;
 }
 
-Gs::Gs(GsThreading threading)
+int gsBandsFromSettings(const settings::Settings& chosen) {
+    if (chosen.gsBands != settings::kAutoGsBands)
+        return chosen.gsBands;
+    const int processors = static_cast<int>(std::thread::hardware_concurrency());
+    return processors >= 3 ? std::min(processors - 1, 4) : 1;
+}
+
+Gs::Gs(GsThreading threading, int bands)
     : memory_(kLocalMemoryWords, 0),
       state_(std::make_unique<State>(memory_.data())),
       executor_(std::make_unique<Executor>(*state_)) {
     state_->reset();
-    if (threading == GsThreading::kOwnThread)
+    if (threading == GsThreading::kOwnThread) {
+        if (bands >= 2)
+            state_->bands = std::make_unique<Bands>(bands);
         fifo_ = std::make_unique<Fifo>(*executor_);
+    }
 }
 
 Gs::~Gs() = default;

@@ -78,9 +78,16 @@ enum class GsThreading { kInline, kOwnThread };
 // default).
 GsThreading gsThreadingFromSettings(const settings::Settings& chosen);
 
+// On how many threads a GS thread draws the bands of a frame (BLOCKBREAK_GS_BANDS; 1: it
+// draws alone). Where the settings leave it to the machine: one fewer than its processors,
+// leaving one for the game, up to 4, and 1 on a machine with fewer than three.
+int gsBandsFromSettings(const settings::Settings& chosen);
+
 class Gs {
   public:
-    explicit Gs(GsThreading threading = GsThreading::kInline);
+    // With a GS thread, `bands` threads (the GS thread and bands - 1 helpers) draw the bands
+    // of a frame; the bits are the same for any count.
+    explicit Gs(GsThreading threading = GsThreading::kInline, int bands = 1);
     ~Gs();
     Gs(const Gs&) = delete;
     Gs& operator=(const Gs&) = delete;

@@ -56,6 +56,12 @@ inline BufferGeometry blockBuffer(uint32_t blocks, uint32_t w64) {
     return {static_cast<uint32_t>(blocks * kWordsPerBlock) & kWordMask, w64 * 64};
 }
 
+// Whether the word ranges [a, a + aLength) and [b, b + bLength) of local memory, each wrapping
+// at its end, share no word. Two such ranges meet exactly when one holds the other's start.
+inline bool wordRangesDisjoint(uint32_t a, uint64_t aLength, uint32_t b, uint64_t bLength) {
+    return ((b - a) & kWordMask) >= aLength && ((a - b) & kWordMask) >= bLength;
+}
+
 // Index of pixel (x, y) in the units of its storage size, not yet masked.
 inline uint64_t pixelIndex(const BufferGeometry& g, int bits, uint32_t x, uint32_t y) {
     uint64_t base = uint64_t{g.baseWord} * static_cast<uint64_t>(32 / bits);

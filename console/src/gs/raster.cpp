@@ -220,7 +220,7 @@ void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1, co
     ctx.flatG = v2.g;
     ctx.flatB = v2.b;
     ctx.flatA = v2.a;
-    prepared.rows(ctx, plan);
+    prepared.draw(plan);
 }
 
 void drawSprite(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t* mem) {
@@ -245,8 +245,8 @@ void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1) {
     if (x0 >= x1 || y0 >= y1) {
         return;
     }
-    if (fillRect(ctx, static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
-                 static_cast<int>(y1), v1.z)) {
+    if (prepared.fill(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                      static_cast<int>(y1), v1.z)) {
         return;
     }
 
@@ -283,7 +283,7 @@ void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1) {
     plan.v = fixedStepper(origin, 0, slope);
     alongX(v0.s, v1.s, plan.s.row, plan.s.dx);
     alongY(v0.t, v1.t, plan.t.row, plan.t.dy);
-    prepared.rows(ctx, plan);
+    prepared.draw(plan);
 }
 
 void drawLine(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t* mem) {

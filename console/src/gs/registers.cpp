@@ -56,7 +56,14 @@ void Gs::State::reset() {
 
 void Gs::State::writeRegister(uint32_t address, uint64_t value) {
     applyRegister(address, value);
+    settle();
+}
+
+void Gs::State::settle() {
     prepared.flushPending();
+    if (bands) {
+        bands->sync();
+    }
 }
 
 void Gs::State::applyRegister(uint32_t address, uint64_t value) {
@@ -65,16 +72,13 @@ void Gs::State::applyRegister(uint32_t address, uint64_t value) {
         return;
     }
     regs[address] = value;
-    // Registers that load, move or read local memory write the batched loop's waiting pixels
-    // first; vertex data and drawing state leave them waiting.
+    // Registers that move or read local memory first let everything drawn so far be written
+    // (colour-table loads do so when they load); vertex data and drawing state leave it
+    // waiting.
     switch (address) {
-        case PS2_GS_TEX0_1:
-        case PS2_GS_TEX0_2:
-        case PS2_GS_TEX2_1:
-        case PS2_GS_TEX2_2:
         case PS2_GS_TRXDIR:
         case PS2_GS_HWREG:
-            prepared.flushPending();
+            settle();
             break;
         default:
             break;
@@ -234,12 +238,12 @@ void Gs::State::drawQueued() {
     const DrawState& st = drawState();
     switch (gsRecord<ps2_gs_prim>(regs[PS2_GS_PRIM]).PRIM) {
         case PS2_GS_PRIM_POINT:
-            prepared.flushPending();  // points and lines draw without the prepared state
+            settle();  // points and lines draw without the prepared state, on this thread
             drawPoint(st, queue[0], mem);
             break;
         case PS2_GS_PRIM_LINE:
         case PS2_GS_PRIM_LINESTRIP:
-            prepared.flushPending();
+            settle();
             drawLine(st, queue[0], queue[1], mem);
             break;
         case PS2_GS_PRIM_TRI:
@@ -283,6 +287,9 @@ void Gs::State::loadClut(uint64_t value) {
     if (!load || !isIndexed(psm)) {
         return;
     }
+    // The table is read from memory that drawing may still be writing, into the buffer that
+    // the states being drawn read.
+    settle();
     // Entries lie one after another from CBP (see gs.h). A 4-bit table fills the 16-entry slot
     // CSA picks; an 8-bit one fills the first 256 entries.
     const bool wide = cpsm != PS2_GS_PSMCT16 && cpsm != PS2_GS_PSMCT16S;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "gs/bands.h"
 #include "gs/pixel_batch.h"
 #include "gs/simd.h"
 #include "gs/span_batch.h"
@@ -574,13 +575,36 @@ void PreparedDraw::flushPending() {
     }
 }
 
-PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem) {
+void PreparedDraw::draw(RowPlan& primitive) {
+    if (bands != nullptr) {
+        bands->drawRows(ctx, rows, primitive);
+    } else {
+        rows(ctx, primitive);
+    }
+}
+
+bool PreparedDraw::fill(int x0, int y0, int x1, int y1, uint32_t z) {
+    if (!fillsRects(*ctx.st)) {
+        return false;
+    }
+    if (bands != nullptr) {
+        bands->fillRect(ctx, x0, y0, x1, y1, z);
+    } else {
+        fillRect(ctx, x0, y0, x1, y1, z);
+    }
+    return true;
+}
+
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands) {
     PreparedDraw p;
     p.ctx = makeSpanContext(st, mem, Vertex{});
     p.rows = selectRows(st);
     if (selectBatchedRows(st) != nullptr) {
         p.pending = std::make_unique<PendingPixels>();
         p.ctx.pending = p.pending.get();
+    }
+    if (bands != nullptr && bands->prepare(st, p.ctx, p.rows)) {
+        p.bands = bands;
     }
     return p;
 }
@@ -592,9 +616,14 @@ RowsFunction selectRows(const DrawState& st) {
     return st.tex.bilinear ? byFormat<2>(st) : byFormat<1>(st);
 }
 
+bool fillsRects(const DrawState& st) {
+    return !(st.textured || st.blending || st.fogging || st.ate || st.date ||
+             (st.zte && st.ztst != 1));
+}
+
 bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z) {
     const DrawState& st = *c.st;
-    if (st.textured || st.blending || st.fogging || st.ate || st.date || (st.zte && st.ztst != 1)) {
+    if (!fillsRects(st)) {
         return false;
     }
     const uint32_t alpha = uint32_t{c.flatA} | (st.fba ? 0x80u : 0u);

@@ -12,6 +12,7 @@
 
 namespace console::gs {
 
+class Bands;
 class PendingPixels;
 
 // What a primitive's spans share, worked out once per primitive from the DrawState.
@@ -53,12 +54,19 @@ struct PreparedDraw {
 
     void flushPending();
 
+    // Draws the rows of a primitive's plan (consumed), split into bands where the state is.
+    void draw(RowPlan& plan);
+    // Fills a rectangle as fillRect() does; false when the state needs the full pipeline.
+    bool fill(int x0, int y0, int x1, int y1, uint32_t z);
+
     SpanContext ctx;
     RowsFunction rows = nullptr;
     RowPlan plan;
     std::unique_ptr<PendingPixels> pending;
+    Bands* bands = nullptr;  // splits the state's primitives into bands, or none
 };
-PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem);
+// With bands, the state's primitives are split across their threads where it can be.
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands = nullptr);
 
 // drawTriangle() and drawSprite() with the state already prepared.
 void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1, const Vertex& v2);
@@ -68,10 +76,13 @@ void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1);
 // none, no fog, alpha test, destination alpha test or blending. It has faster loops.
 bool isSimpleState(const DrawState& st);
 
-// Fills a rectangle with one colour and depth when nothing but the writes themselves matter
-// (no texture, blending, fog, alpha or destination alpha test, depth test "always" or none),
-// in any frame and depth format and with FBMSK. Returns false when the state needs the
-// full pipeline.
+// Whether fillRect() can draw the state's rectangles: nothing but the writes themselves
+// matter (no texture, blending, fog, alpha or destination alpha test, depth test "always" or
+// none), in any frame and depth format and with FBMSK.
+bool fillsRects(const DrawState& st);
+
+// Fills a rectangle with one colour and depth. Returns false when the state needs the full
+// pipeline (see fillsRects()).
 bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z);
 
 }  // namespace console::gs

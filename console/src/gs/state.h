@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
+#include "gs/bands.h"
 #include "gs/diag.h"
 #include "gs/gs.h"
 #include "gs/raster.h"
@@ -22,12 +24,17 @@ struct Gs::State {
     explicit State(uint32_t* memory) : mem(memory) {}
 
     void reset();
-    // The two ways in from outside: the batched pixel loop's waiting pixels are all written
-    // before they return, so that whoever looks at local memory next sees them.
+    // The two ways in from outside: they settle() before they return, so that whoever looks
+    // at local memory next sees everything drawn.
     std::size_t sendGif(std::span<const Quadword> packet);
     void writeRegister(uint32_t address, uint64_t value);
+    // The same without settling: the GS thread settles once it has caught up with its FIFO.
+    std::size_t executeGif(std::span<const Quadword> packet);
     // A register write inside a packet.
     void applyRegister(uint32_t address, uint64_t value);
+    // Lets everything drawn so far reach local memory: the batched loop's waiting pixels and
+    // the bands' threads.
+    void settle();
 
     // gif.cpp
     std::size_t decodeTag(std::span<const Quadword> packet, bool& endOfPacket);
@@ -76,6 +83,8 @@ struct Gs::State {
     bool finish = false;
     DisplaySource display;
 
+    // The threads that draw bands beside the GS thread (none when drawing inline).
+    std::unique_ptr<Bands> bands;
     DrawState resolved;
     PreparedDraw prepared;  // loop and context of resolved
     bool resolvedValid = false;

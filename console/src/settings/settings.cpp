@@ -224,6 +224,17 @@ uint64_t readGsOpenFailures(const Reader& reader) {
     return 0;
 }
 
+int readGsBands(const Reader& reader) {
+    constexpr const SettingInfo& kBands = setting("BLOCKBREAK_GS_BANDS");
+    const auto text = reader.value(kBands.name);
+    if (!text || parseChoice(*text, kBands.words))
+        return kAutoGsBands;
+    if (const auto count = parseInteger(*text, kBands.integers))
+        return static_cast<int>(*count);
+    reader.complain(kBands, *text);
+    return kAutoGsBands;
+}
+
 }  // namespace
 
 bool CaptureSettings::numbered() const {
@@ -272,6 +283,7 @@ Settings readSettings(const Lookup& lookup, const Report& report) {
     settings.devices = readDevices(reader);
     if (const auto on = reader.onOff(setting("BLOCKBREAK_GS_THREAD")))
         settings.gsOwnThread = *on;
+    settings.gsBands = readGsBands(reader);
     settings.gsOpenFailures = readGsOpenFailures(reader);
     return settings;
 }

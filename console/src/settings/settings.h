@@ -65,10 +65,14 @@ struct DeviceSettings {
 // GS opens that fail on purpose: none, the first N, or all.
 inline constexpr uint64_t kEveryGsOpen = UINT64_MAX;
 
+// BLOCKBREAK_GS_BANDS=auto: the GS picks by the processors there are.
+inline constexpr int kAutoGsBands = 0;
+
 struct Settings {
     DisplaySettings display;
     DeviceSettings devices;
     bool gsOwnThread = true;      // the GS draws on a thread of its own
+    int gsBands = kAutoGsBands;   // threads drawing bands with the GS thread, or auto
     uint64_t gsOpenFailures = 0;  // or kEveryGsOpen
 
     // Sound goes to the host's audio: asked for, or by default with a display and no

@@ -46,12 +46,14 @@ inline constexpr std::array<std::string_view, 2> kVsyncWords{"paced", "unthrottl
 inline constexpr std::array<std::string_view, 3> kAudioWords{"auto", "sdl", "none"};
 inline constexpr std::array<std::string_view, 2> kSoundPaceWords{"playback", "instant"};
 inline constexpr std::array<std::string_view, 1> kGsOpenFaultWords{"always"};
+inline constexpr std::array<std::string_view, 1> kGsBandWords{"auto"};
 
 // Vertical blanks are counted in 64 bits; 18 digits keep every number well inside.
 inline constexpr IntegerRange kVerticalBlanks{1, 999'999'999'999'999'999};
 inline constexpr IntegerRange kDspBufferBytes{4096, 1048576};
 inline constexpr IntegerRange kOpenFailures{0, 999'999'999'999'999'999};
 inline constexpr RealRange kWindowScales{0.25, 8.0};
+inline constexpr IntegerRange kGsBandCounts{1, 8};
 
 inline constexpr std::array kSettingsTable{
     SettingInfo{"BLOCKBREAK_FRONTEND", Kind::kChoice, "window, headless or auto", "auto",
@@ -94,6 +96,9 @@ inline constexpr std::array kSettingsTable{
                 kGsOpenFaultWords, kOpenFailures},
     SettingInfo{"BLOCKBREAK_GS_THREAD", Kind::kSwitch, "0 or 1", "1",
                 "the graphics chip draws on a thread of its own (1) or on the game's (0)"},
+    SettingInfo{"BLOCKBREAK_GS_BANDS", Kind::kInteger, "1 to 8 or auto", "auto",
+                "threads that draw a frame's bands with the GS thread (1: it draws alone)",
+                kGsBandWords, kGsBandCounts},
     SettingInfo{"BLOCKBREAK_PAD_SCRIPT", Kind::kPath, "a file name", "none",
                 "a pad script that drives the pads by vertical blank"},
     SettingInfo{"BLOCKBREAK_PAD_RECORD", Kind::kPath, "a file name", "none",

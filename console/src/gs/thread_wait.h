@@ -1,0 +1,93 @@
+// Waiting between the GS's threads without locks: a futex sleep on a flag word, its wake, and a
+// short spin before either. Raw system calls only, so that the waits stay async-signal-safe.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#if __has_include(<linux/futex.h>)
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#define BLOCKBREAK_HAVE_FUTEX 1
+#else
+#include <thread>
+#endif
+
+namespace console::gs {
+
+static_assert(std::atomic<uint32_t>::is_always_lock_free &&
+              sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+// Sleeps while word holds expected (or until woken). errno is left as it was for the code a
+// signal handler interrupted.
+inline void futexWait(std::atomic<uint32_t>& word, uint32_t expected) {
+#ifdef BLOCKBREAK_HAVE_FUTEX
+    const int saved = errno;
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, expected, nullptr,
+            nullptr, 0);
+    errno = saved;
+#else
+    // Without futexes every wait re-checks its condition after a yield.
+    (void)word;
+    (void)expected;
+    std::this_thread::yield();
+#endif
+}
+
+inline void futexWake(std::atomic<uint32_t>& word) {
+#ifdef BLOCKBREAK_HAVE_FUTEX
+    const int saved = errno;
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+            nullptr, 0);
+    errno = saved;
+#else
+    (void)word;
+#endif
+}
+
+// Spins up to `rounds` pauses for ready() to hold.
+template <class Ready>
+bool spinFor(int rounds, Ready ready) {
+    for (int i = 0; i < rounds; ++i) {
+        if (ready())
+            return true;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    return ready();
+}
+
+// One side's sleep flag: 1 while that side sleeps or is about to. The sleeper announces the
+// sleep and then looks at its condition again, so a waker that changed the condition either
+// sees the flag and wakes it or the sleeper sees the change (sequentially consistent order on
+// both sides).
+class Sleeper {
+  public:
+    // Waits until ready() holds: a spin of `rounds` pauses, then futex sleeps.
+    template <class Ready>
+    void waitUntil(int rounds, Ready ready) {
+        while (!spinFor(rounds, ready)) {
+            sleeping_.store(1);
+            if (ready()) {
+                sleeping_.store(0);
+                break;
+            }
+            futexWait(sleeping_, 1);
+        }
+    }
+    // Wakes the sleeper if it sleeps; costs one load otherwise.
+    void wake() {
+        if (sleeping_.load() != 0 && sleeping_.exchange(0) != 0)
+            futexWake(sleeping_);
+    }
+
+  private:
+    std::atomic<uint32_t> sleeping_{0};
+};
+
+}  // namespace console::gs
