@@ -1,8 +1,8 @@
 // The whole game as a benchmark: the real binary, headless and unthrottled, in a scratch folder
 // with the generated data files, playing a fixed pad-script round (start, balls launched, the
 // paddle and the camera moved) until a fixed vertical blank. Prints frames per second of wall
-// time, and CPU time per frame of the game's thread and of the whole process. The GS thread is
-// on or off as BLOCKBREAK_GS_THREAD in the environment says.
+// time, and CPU time per frame of the game's thread and of the whole process. The GS thread and
+// its bands are as BLOCKBREAK_GS_THREAD and BLOCKBREAK_GS_BANDS in the environment say.
 //
 //   game_round [FRAMES] [RUNS] [BINARY]   (defaults 3000, 3 and the game built alongside; the
 //                                          best run is printed)
@@ -80,8 +80,10 @@ Figures runOnce(const fs::path& dir, int frames, std::string exe) {
         "BLOCKBREAK_SOUND_PACE=instant",  "BLOCKBREAK_AUDIO=none",
         "BLOCKBREAK_PAD_SCRIPT=pads.txt", "BLOCKBREAK_EXIT_FRAME=" + std::to_string(frames),
     };
-    if (const char* thread = std::getenv("BLOCKBREAK_GS_THREAD"))
-        env.push_back(std::string("BLOCKBREAK_GS_THREAD=") + thread);
+    for (const char* name : {"BLOCKBREAK_GS_THREAD", "BLOCKBREAK_GS_BANDS"}) {
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    }
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
@@ -166,11 +168,12 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     const char* thread = std::getenv("BLOCKBREAK_GS_THREAD");
+    const char* bands = std::getenv("BLOCKBREAK_GS_BANDS");
     std::printf(
-        "game round, %d frames, GS thread %s: %.0f frames/s wall, game thread %.3f ms "
+        "game round, %d frames, GS thread %s, bands %s: %.0f frames/s wall, game thread %.3f ms "
         "CPU/frame, process %.3f ms CPU/frame (best of %d)\n",
         frames, thread != nullptr && std::string(thread) == "0" ? "off" : "on",
-        frames / best.wallSeconds, best.gameThreadCpu * 1000 / frames,
-        best.processCpu * 1000 / frames, runs);
+        bands != nullptr && *bands != '\0' ? bands : "auto", frames / best.wallSeconds,
+        best.gameThreadCpu * 1000 / frames, best.processCpu * 1000 / frames, runs);
     return 0;
 }

@@ -1,7 +1,8 @@
 // Frame benchmark of the GS: one typical game frame (clear, 39 textured and lit models, 200
 // font sprites) sent through Gs::sendGif, at 640x480 and 1280x1024, drawn on the caller's
-// thread and on the GS's own thread (sent, then drained). CPU times are the whole process's,
-// as for the llvmpipe peer (gl_frame).
+// thread, on the GS's own thread (sent, then drained) and on the GS thread in two bands
+// (one helper thread). CPU times are the whole process's, as for the llvmpipe peer
+// (gl_frame).
 #include <benchmark/benchmark.h>
 
 #include <span>
@@ -16,10 +17,10 @@ using console::gs::Quadword;
 using gsbench::sendAll;
 
 void frame(benchmark::State& state, std::vector<Quadword> (*build)(gsbench::FrameSize),
-           console::gs::GsThreading threading = console::gs::GsThreading::kInline) {
+           console::gs::GsThreading threading = console::gs::GsThreading::kInline, int bands = 1) {
     const gsbench::FrameSize size{static_cast<int>(state.range(0)),
                                   static_cast<int>(state.range(1))};
-    Gs gs(threading);
+    Gs gs(threading, bands);
     sendAll(gs, gsbench::setupPackets(size));
     const std::vector<Quadword> packets = build(size);
     for (auto _ : state) {
@@ -34,6 +35,10 @@ void BM_GsFrame(benchmark::State& state) {
 }
 void BM_GsFrameThreaded(benchmark::State& state) {
     frame(state, gsbench::framePackets, console::gs::GsThreading::kOwnThread);
+}
+void BM_GsFrameBands(benchmark::State& state) {
+    frame(state, gsbench::framePackets, console::gs::GsThreading::kOwnThread,
+          static_cast<int>(state.range(2)));
 }
 void BM_GsClear(benchmark::State& state) {
     frame(state, gsbench::clearPackets);
@@ -60,6 +65,12 @@ BENCHMARK(BM_GsFrame)
 BENCHMARK(BM_GsFrameThreaded)
     ->Args({640, 480})
     ->Args({1280, 1024})
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GsFrameBands)
+    ->Args({640, 480, 2})
+    ->Args({1280, 1024, 2})
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -31,8 +31,8 @@ uint64_t scissor(uint32_t x0, uint32_t x1, uint32_t y0, uint32_t y1) {
     return x0 | uint64_t{x1} << 16 | uint64_t{y0} << 32 | uint64_t{y1} << 48;
 }
 // TEX0 of a 2^tw x 2^th texture at block tbp, width tbw * 64.
-uint64_t tex0(uint32_t tbp, uint32_t tbw, uint32_t psm, uint32_t tw, uint32_t th,
-              uint32_t cbp = 0, uint32_t cld = 0) {
+uint64_t tex0(uint32_t tbp, uint32_t tbw, uint32_t psm, uint32_t tw, uint32_t th, uint32_t cbp = 0,
+              uint32_t cld = 0) {
     return tbp | uint64_t{tbw} << 14 | uint64_t{psm} << 20 | uint64_t{tw} << 26 |
            uint64_t{th} << 30 | uint64_t{1} << 34 | uint64_t{cbp} << 37 | uint64_t{cld} << 61;
 }
@@ -103,7 +103,8 @@ void theScene(Gs& gs, std::mt19937& rng) {
     // Flat sprites across band ends, with and without depth.
     for (int i = 0; i < 20; ++i) {
         const double x = rng() % 600, y = rng() % 440;
-        draw(gs, kSprite, {{x, y, 5, 0x80FFFFFFu}, {x + rng() % 200, y + rng() % 100, 9, 0x80000000u + i}});
+        draw(gs, kSprite,
+             {{x, y, 5, 0x80FFFFFFu}, {x + rng() % 200, y + rng() % 100, 9, 0x80000000u + i}});
     }
 }
 
@@ -112,6 +113,25 @@ void theScene(Gs& gs, std::mt19937& rng) {
 // what the bands drew before, lines and points.
 void statesThatWait(Gs& gs, std::mt19937& rng) {
     theScene(gs, rng);
+    // The second frame from the first, just drawn by every band.
+    AdPacket()
+        .set(PS2_GS_FRAME_1, frameReg(kSecondFramePage, 10))
+        .set(PS2_GS_TEX0_1, tex0(0, 10, PS2_GS_PSMCT32, 9, 9))
+        .send(gs);
+    for (int i = 0; i < 40; ++i)
+        draw(gs, kTri | kTME | kIIP, randomTriangle(rng));
+    // Into the scene's texture, just read by every band.
+    sceneTriangles(gs, rng, 40);
+    AdPacket()
+        .set(PS2_GS_FRAME_1, frameReg(kTextureBlock / 32, 1))
+        .set(PS2_GS_SCISSOR_1, scissor(0, 63, 0, 63))
+        .set(PS2_GS_TEST_1, 0)
+        .send(gs);
+    for (int i = 0; i < 10; ++i) {
+        const double x = rng() % 60, y = rng() % 60;
+        draw(gs, kSprite, {{x, y, 0, 0x80FFFFFFu}, {x + 4, y + 4, 0, 0x80000000u + i}});
+    }
+    AdPacket().set(PS2_GS_SCISSOR_1, scissor(0, 639, 0, 479)).send(gs);
     // A frame 64 pixels wide under a 640-pixel scissor: rows share words.
     AdPacket().set(PS2_GS_FRAME_1, frameReg(kSecondFramePage, 1)).send(gs);
     sceneTriangles(gs, rng, 40);

@@ -103,7 +103,7 @@ class Bands {
     class Helper;
 
     int count_;
-    BandMap map_;  // changed only while the helpers are idle
+    BandMap map_;                                   // changed only while the helpers are idle
     std::vector<std::unique_ptr<Helper>> helpers_;  // band i + 1
     // Since the last sync: the buffers written (as views: base and stride) and the textures
     // read, as word ranges.
