@@ -14,8 +14,10 @@ namespace console::gs {
 // Pixels waiting to be shaded. Lanes past count hold copies of pixel 0, so that a group of
 // lanes can always be read whole; only the first count pixels are written.
 struct PixelBatch {
+    // A batch is shaded once it holds kCapacity pixels or more: a group of pixels listed
+    // at once can take it past, up to kCapacity + kLanes - 1.
     static constexpr int kCapacity = 64;
-    static constexpr int kLanes = 8;  // the widest group read at once
+    static constexpr int kLanes = 8;  // the widest group read or listed at once
     static constexpr int kSlots = kCapacity + kLanes;
 
     // S, T, Q and a zero per pixel (perspective); or U and V as 16.16 integers and two zeros.
@@ -92,12 +94,18 @@ class PendingPixels {
         stamp = listed ? current_ : stamp;
     }
 
+    // For the loops that test and mark a group of words at once: the slots of word and the
+    // words after it, and the current batch's number. A group must not pass slot 4095; the
+    // slots after it are spare, so that a whole group of lanes can be read and written back.
+    uint16_t* stampsFrom(uint32_t word) { return stamps_.data() + (word & 4095); }
+    uint16_t currentStamp() const { return current_; }
+
     PixelBatch batch;
     BatchShading shading;  // of the state whose pixels are listed
     Shader shade = nullptr;
 
   private:
-    std::array<uint16_t, 4096> stamps_{};
+    std::array<uint16_t, 4096 + PixelBatch::kLanes> stamps_{};
     uint16_t current_ = 1;
 };
 

@@ -6,8 +6,10 @@
 #include "gs/span_batch.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "gs/pixel_batch.h"
+#include "gs/pixel_batch_listing.h"
 #include "gs/span_common.h"
 #include "gs/span_sse2.h"
 
@@ -55,6 +57,9 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
            (depth == frame || disjoint(depth, written, frame, written));
 }
 
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
+void drawRowsBatched(const SpanContext& c, RowPlan& plan);
+
 template <int kTex, bool kPersp, bool kAvx2>
 constexpr PendingPixels::Shader kShader =
     kAvx2 ? shadeBatchAvx2<kTex, kPersp> : shadeBatchSse2<kTex, kPersp>;
@@ -69,9 +74,25 @@ template <RowsFunction kRows>
     kRows(withBatch, plan);
 }
 
+// Whether a Z step keeps Z linear over a group: from a first and last Z in the 24-bit
+// buffer's range (below 2^40), no Z between them wraps or leaves it.
+bool smallZStep(uint64_t dz) {
+    constexpr uint64_t kLimit = uint64_t{1} << 40;
+    return dz + kLimit < 2 * kLimit;
+}
+
+// The words from index up to end.
+int64_t wordsBefore(uint64_t end, uint32_t index) {
+    return static_cast<int64_t>(end - index);
+}
+
+// The rows of a plan, listed into the batch. In the depth mode "greater" the pixels of a row
+// are listed a group at a time (Groups: SSE2 or AVX2 lanes) where nothing unusual happens
+// within the group; one pixel after another otherwise, with the same result.
 // kGreater: depth test "greater" with depth writes, the scene's depth mode.
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
-void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
+[[gnu::always_inline]] inline void listRows(const SpanContext& c, RowPlan& plan) {
+    using Groups = std::conditional_t<kAvx2, Avx2PixelGroups, Sse2PixelGroups>;
     if (c.pending == nullptr) [[unlikely]] {
         drawWithOwnBatch<drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kAvx2>>(c, plan);
         return;
@@ -102,13 +123,23 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
 
     PixelBatch& batch = pending.batch;
     const SpanAttrs d = pixelSteps(plan);
-    const __m128i colourStep = colourLanes(plan, &RowStepper::dx);
+    PixelAttributes step;
+    step.z = d.z;
+    step.colour = colourLanes(plan, &RowStepper::dx);
     const __m128i flatColour =
         _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
-    const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
     const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
     const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
     __m128d stRow = _mm_set_pd(plan.t.row, plan.s.row), qRow = _mm_set_pd(0.0, plan.q.row);
+    if constexpr (kPersp) {
+        step.coords = _mm_set_ps(0.0f, d.q, d.t, d.s);
+    } else {
+        // U and V as integers in float lanes, stepped with integer adds.
+        step.coords =
+            _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
+    }
+    const Groups groups(d.z);
+    const bool groupsFit = smallZStep(d.z);
 
     EdgeWalker longEdge = plan.longEdge;
     EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
@@ -133,29 +164,36 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
         const int64_t left = std::max(longX ^ swap, clipX0);
         const int64_t right = std::min(shortX ^ swap, clipX1);
         if (left < right) {
-            uint64_t z = zte ? zPlane.at(left) : 0;
-            __m128 coords;
-            __m128 coordStep = stqStep;
+            if constexpr (kGreater) {
+                // The next row's depth words, which its edges reach by a few pixels at most,
+                // are fetched while this row is listed.
+                const uint32_t next = zRow + zStride;
+                for (int64_t x = left - 8; x < right + 8; x += 16) {
+                    _mm_prefetch(reinterpret_cast<const char*>(
+                                     mem + ((next + static_cast<uint32_t>(x)) & kWordMask)),
+                                 _MM_HINT_T0);
+                }
+            }
+            PixelAttributes at;
+            at.z = zte ? zPlane.at(left) : 0;
             if constexpr (kPersp) {
                 const __m128d x = _mm_set1_pd(static_cast<double>(left));
-                coords = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, x))),
-                                       _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, x))));
+                at.coords = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, x))),
+                                          _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, x))));
             } else {
-                // U and V as integers in float lanes, stepped with integer adds.
-                coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(vPlane.at(left)),
-                                                        static_cast<int>(uPlane.at(left))));
-                coordStep = _mm_castsi128_ps(
-                    _mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
+                at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(vPlane.at(left)),
+                                                           static_cast<int>(uPlane.at(left))));
             }
-            __m128i colour = flatColour;
+            at.colour = flatColour;
             if constexpr (kGouraud) {
-                colour = lanesAt(colourRow, colourStep, left);
+                at.colour = lanesAt(colourRow, step.colour, left);
             }
-            for (int64_t x = left; x < right; ++x) {
+            // One pixel after another: the general form of the listing.
+            auto listOne = [&](int64_t x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 const uint32_t zIndex = (zRow + ux) & kWordMask;
                 const uint32_t fIndex = (fRow + ux) & kWordMask;
-                const uint32_t zValue = zte ? clampDepth(z, 0xFFFFFFu) : 0u;
+                const uint32_t zValue = zte ? clampDepth(at.z, 0xFFFFFFu) : 0u;
                 // A listed pixel of an earlier primitive may be about to write this depth.
                 if (zte && pending.mayBeWaiting(zIndex)) {
                     pending.flush();
@@ -163,10 +201,10 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
                 const bool drawn = !zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu);
                 // Listed whether drawn or not; only a drawn pixel keeps its place.
                 const int n = batch.count;
-                _mm_store_ps(batch.coords + n * 4, coords);
-                _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), colour);
+                _mm_store_ps(batch.coords + n * 4, at.coords);
+                _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), at.colour);
                 if constexpr (kGouraud) {
-                    colour = _mm_add_epi32(colour, colourStep);
+                    at.colour = _mm_add_epi32(at.colour, step.colour);
                 }
                 batch.frameIndex[n] = fIndex;
                 batch.depthIndex[n] = zIndex;
@@ -176,15 +214,50 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
                     pending.mark(zIndex, drawn);
                     pending.mark(fIndex, drawn);
                 }
-                if (batch.count == PixelBatch::kCapacity) {
+                if (batch.count >= PixelBatch::kCapacity) {
                     pending.flush();
                 }
-                z += d.z;
-                if constexpr (kPersp) {
-                    coords = _mm_add_ps(coords, coordStep);
-                } else {
-                    coords = _mm_castsi128_ps(
-                        _mm_add_epi32(_mm_castps_si128(coords), _mm_castps_si128(coordStep)));
+                at.z += d.z;
+                at.coords = nextCoords<kPersp>(at.coords, step.coords);
+            };
+            if constexpr (kGreater) {
+                // The frame's stamp slots lie a fixed distance after the depth buffer's.
+                // Within a group, a pixel's frame mark must not reach a later pixel's depth
+                // slot, which one pixel after another would see: a shorter distance
+                // shortens the groups.
+                const uint32_t slotDistance = (fRow - zRow) & 4095;
+                const int64_t groupLength = slotDistance != 0 && slotDistance < Groups::kWidth
+                                                ? slotDistance
+                                                : Groups::kWidth;
+                for (int64_t x = left; x < right;) {
+                    const uint32_t ux = static_cast<uint32_t>(x);
+                    PixelGroup g;
+                    g.zIndex = (zRow + ux) & kWordMask;
+                    g.fIndex = (fRow + ux) & kWordMask;
+                    g.sharedSlots = slotDistance == 0;
+                    // A group stops at the end of local memory and of the stamp slots.
+                    int64_t n = std::min(right - x, groupLength);
+                    n = std::min(n, wordsBefore(kLocalMemoryWords, std::max(g.zIndex, g.fIndex)));
+                    n = std::min(n, wordsBefore(4096, std::max(g.zIndex & 4095, g.fIndex & 4095)));
+                    g.n = static_cast<int>(n);
+                    const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * d.z;
+                    if (groupsFit && ((at.z | zLast) >> 40) == 0 && Groups::noneWaiting(pending, g))
+                        [[likely]] {
+                        groups.template list<kPersp, kGouraud>(pending, mem, g, at, step);
+                        at.z += static_cast<uint64_t>(n) * d.z;
+                        if (batch.count >= PixelBatch::kCapacity) {
+                            pending.flush();
+                        }
+                    } else {
+                        for (int64_t k = 0; k < n; ++k) {
+                            listOne(x + k);
+                        }
+                    }
+                    x += n;
+                }
+            } else {
+                for (int64_t x = left; x < right; ++x) {
+                    listOne(x);
                 }
             }
         }
@@ -203,6 +276,23 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
             uPlane.next();
             vPlane.next();
         }
+    }
+}
+
+// The row loop with AVX2 lanes: inlined whole into a function compiled for AVX2, as the
+// lanes' functions can only be inlined there.
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater>
+BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawRowsBatchedAvx2(const SpanContext& c,
+                                                               RowPlan& plan) {
+    listRows<kTex, kPersp, kGouraud, kGreater, true>(c, plan);
+}
+
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
+void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
+    if constexpr (kAvx2) {
+        drawRowsBatchedAvx2<kTex, kPersp, kGouraud, kGreater>(c, plan);
+    } else {
+        listRows<kTex, kPersp, kGouraud, kGreater, false>(c, plan);
     }
 }
 
