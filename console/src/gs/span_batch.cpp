@@ -81,6 +81,10 @@ bool smallZStep(uint64_t dz) {
     return dz + kLimit < 2 * kLimit;
 }
 
+// Rows shorter than this are listed one pixel after another, which costs less there than
+// setting up a group.
+constexpr int64_t kMinGroupRow = 8;
+
 // The words from index up to end.
 int64_t wordsBefore(uint64_t end, uint32_t index) {
     return static_cast<int64_t>(end - index);
@@ -164,16 +168,6 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
         const int64_t left = std::max(longX ^ swap, clipX0);
         const int64_t right = std::min(shortX ^ swap, clipX1);
         if (left < right) {
-            if constexpr (kGreater) {
-                // The next row's depth words, which its edges reach by a few pixels at most,
-                // are fetched while this row is listed.
-                const uint32_t next = zRow + zStride;
-                for (int64_t x = left - 8; x < right + 8; x += 16) {
-                    _mm_prefetch(reinterpret_cast<const char*>(
-                                     mem + ((next + static_cast<uint32_t>(x)) & kWordMask)),
-                                 _MM_HINT_T0);
-                }
-            }
             PixelAttributes at;
             at.z = zte ? zPlane.at(left) : 0;
             if constexpr (kPersp) {
@@ -220,7 +214,15 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                 at.z += d.z;
                 at.coords = nextCoords<kPersp>(at.coords, step.coords);
             };
-            if constexpr (kGreater) {
+            if (kGreater && right - left >= kMinGroupRow) {
+                // The next row's depth words, which its edges reach by a few pixels at most,
+                // are fetched while this row is listed.
+                const uint32_t next = zRow + zStride;
+                for (int64_t x = left - 8; x < right + 8; x += 16) {
+                    _mm_prefetch(reinterpret_cast<const char*>(
+                                     mem + ((next + static_cast<uint32_t>(x)) & kWordMask)),
+                                 _MM_HINT_T0);
+                }
                 // The frame's stamp slots lie a fixed distance after the depth buffer's.
                 // Within a group, a pixel's frame mark must not reach a later pixel's depth
                 // slot, which one pixel after another would see: a shorter distance
