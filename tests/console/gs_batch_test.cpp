@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gs/pixel_batch.h"
@@ -85,7 +86,81 @@ struct Layout {
     uint32_t width64;  // frame and depth buffer width in units of 64 pixels
 };
 
+struct Variant {
+    bool bilinear, stq, gouraud, tcc, fba;
+    bool zte;
+    int ztst;
+    bool zmsk;
+    int logWidth, logHeight;
+};
+
+// The scene's models: bilinear, perspective, Gouraud, depth test "greater".
+constexpr Variant kSceneVariant = {true, true, true, true, false, true, 3, false, 7, 7};
+
+DrawState batchedState(const Layout& layout, const Variant& v) {
+    DrawState st;
+    st.gouraud = v.gouraud;
+    st.textured = true;
+    st.fst = !v.stq;
+    st.frame = {layout.frameWord, layout.width64 * 64};
+    st.fba = v.fba;
+    st.zte = v.zte;
+    st.ztst = v.ztst;
+    st.zbuf = {layout.depthWord, layout.width64 * 64};
+    st.zpsm = PS2_GS_PSMZ24;
+    st.zmsk = v.zmsk;
+    st.scissorX0 = 2;
+    st.scissorX1 = 61;
+    st.scissorY0 = 1;
+    st.scissorY1 = 62;
+    st.tex.geometry = {layout.texWord, 64};
+    st.tex.logWidth = v.logWidth;
+    st.tex.logHeight = v.logHeight;
+    st.tex.width = 1 << v.logWidth;
+    st.tex.height = 1 << v.logHeight;
+    st.tex.tcc = v.tcc;
+    st.tex.bilinear = v.bilinear;
+    st.tex.wrapU.andMask = static_cast<uint32_t>(st.tex.width - 1);
+    st.tex.wrapV.andMask = static_cast<uint32_t>(st.tex.height - 1);
+    return st;
+}
+
+// Draws the triangles on a copy of memory through the general loop and through the batched
+// loop with SSE2 and (where the processor has it) AVX2, and expects the same words. Returns
+// the general loop's memory.
+std::vector<uint32_t> expectSameAsGeneralLoop(const DrawState& st,
+                                              const std::vector<uint32_t>& memory,
+                                              const std::vector<Vertex>& triangles,
+                                              const std::string& label) {
+    std::vector<uint32_t> general = memory;
+    const DrawState generalState = throughGeneralLoop(st);
+    PreparedDraw reference = prepareDraw(generalState, general.data());
+    drawAll(reference, triangles);
+
+    for (const bool avx2 : {false, true}) {
+        if (avx2 && !hasAvx2()) {
+            continue;
+        }
+        std::vector<uint32_t> mem = memory;
+        PreparedDraw prepared = prepareDraw(st, mem.data());
+        prepared.rows = selectBatchedRows(st, avx2);
+        if (prepared.rows == nullptr) {
+            ADD_FAILURE() << "no batched loop for " << label;
+            return general;
+        }
+        drawAll(prepared, triangles);
+        prepared.flushPending();
+        const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
+        EXPECT_TRUE(first.first == mem.end()) << label << (avx2 ? ", AVX2" : ", SSE2") << ": word "
+                                              << std::hex << (first.first - mem.begin());
+    }
+    return general;
+}
+
 TEST(BatchedLoop, MatchesTheGeneralLoop) {
+    if (selectBatchedRows(batchedState({}, kSceneVariant)) == nullptr) {
+        GTEST_SKIP() << "a build without SSE2 has no batched loop";
+    }
     const Layout layouts[] = {
         {"apart", 0, 0x20000, 0x40000, 1},
         {"depth in the frame's words", 0x8000, 0x8000, 0x30000, 1},
@@ -94,81 +169,77 @@ TEST(BatchedLoop, MatchesTheGeneralLoop) {
         {"depth two pixels after the frame", 0x4000, 0x4002, 0x40000, 1},
         {"rows narrower than the scissor", 0, 0x30000, 0x50000, 0},
         {"wrapping at the end of memory", 0xFF800, 0x7000, 0x20000, 1},
-    };
-    struct Variant {
-        bool bilinear, stq, gouraud, tcc, fba;
-        bool zte;
-        int ztst;
-        bool zmsk;
-        int logWidth, logHeight;
+        {"depth wrapping at the end of memory", 0x7000, 0xFF810, 0x20000, 1},
+        // Row 30 reaches stamp slot 4095 at column 30 (the slots are word numbers modulo
+        // 4096): the listing of a row in groups must stop there.
+        {"stamp slots wrapping in a row", 0x10000 + 2146 + 9, 0x20000 + 2146, 0x40000, 1},
+        // The depth buffer begins twenty rows into the frame: a small triangle keeps the two
+        // apart, but a later one reads as depth what an earlier one wrote as colour.
+        {"depth twenty rows into the frame", 0x8000, 0x8000 + 20 * 64, 0x30000, 1},
     };
     const Variant variants[] = {
-        {true, true, true, true, false, true, 3, false, 7, 7},  // the scene's models
+        kSceneVariant,
         {true, true, true, false, true, true, 2, false, 4, 6},
         {true, false, true, true, false, true, 3, false, 5, 3},
         {false, true, true, true, false, true, 1, false, 6, 6},
         {false, false, false, false, false, true, 3, true, 3, 5},
         {true, true, false, true, true, false, 0, false, 6, 4},
         {true, false, false, true, false, true, 0, false, 4, 4},  // depth test "never"
+        {false, true, false, true, true, true, 3, false, 5, 5},
     };
-    int batched = 0;
+    uint32_t seed = 17;
     for (const Layout& layout : layouts) {
         for (const Variant& v : variants) {
-            DrawState st;
-            st.gouraud = v.gouraud;
-            st.textured = true;
-            st.fst = !v.stq;
-            st.frame = {layout.frameWord, layout.width64 * 64};
-            st.fba = v.fba;
-            st.zte = v.zte;
-            st.ztst = v.ztst;
-            st.zbuf = {layout.depthWord, layout.width64 * 64};
-            st.zpsm = PS2_GS_PSMZ24;
-            st.zmsk = v.zmsk;
-            st.scissorX0 = 2;
-            st.scissorX1 = 61;
-            st.scissorY0 = 1;
-            st.scissorY1 = 62;
-            st.tex.geometry = {layout.texWord, 64};
-            st.tex.logWidth = v.logWidth;
-            st.tex.logHeight = v.logHeight;
-            st.tex.width = 1 << v.logWidth;
-            st.tex.height = 1 << v.logHeight;
-            st.tex.tcc = v.tcc;
-            st.tex.bilinear = v.bilinear;
-            st.tex.wrapU.andMask = static_cast<uint32_t>(st.tex.width - 1);
-            st.tex.wrapV.andMask = static_cast<uint32_t>(st.tex.height - 1);
-            const std::vector<Vertex> triangles = randomTriangles(batched + 17, 60);
-
-            std::vector<uint32_t> general = noisyMemory();
-            const DrawState generalState = throughGeneralLoop(st);
-            PreparedDraw reference = prepareDraw(generalState, general.data());
-            drawAll(reference, triangles);
-
-            for (const bool avx2 : {false, true}) {
-                if (avx2 && !hasAvx2()) {
-                    continue;
-                }
-                std::vector<uint32_t> mem = noisyMemory();
-                PreparedDraw prepared = prepareDraw(st, mem.data());
-                prepared.rows = selectBatchedRows(st, avx2);
-                if (prepared.rows == nullptr) {
-                    GTEST_SKIP() << "a build without SSE2 has no batched loop";
-                }
-                drawAll(prepared, triangles);
-                prepared.flushPending();
-                const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
-                EXPECT_TRUE(first.first == mem.end())
-                    << layout.name << ", variant " << (&v - variants) << (avx2 ? ", AVX2" : "")
-                    << ": word " << std::hex << (first.first - mem.begin());
-            }
+            const std::string label =
+                std::string(layout.name) + ", variant " + std::to_string(&v - variants);
+            const std::vector<uint32_t> general = expectSameAsGeneralLoop(
+                batchedState(layout, v), noisyMemory(), randomTriangles(seed++, 60), label);
             // The triangles drew something (unless the depth test is "never"): the comparison
             // means something.
             if (!(v.zte && v.ztst == 0)) {
-                EXPECT_NE(general, noisyMemory()) << layout.name << ", variant " << (&v - variants);
+                EXPECT_NE(general, noisyMemory()) << label;
             }
-            ++batched;
         }
+    }
+}
+
+// A small triangle's pixels still wait in the batch when a wide triangle behind it is listed
+// over them: the wide one's depth test must see the small one's depths, from the middle of a
+// group of lanes on, also where the group passes stamp slot 4095.
+TEST(BatchedLoop, WaitsForAnEarlierTrianglesDepthsWithinAGroup) {
+    if (selectBatchedRows(batchedState({}, kSceneVariant)) == nullptr) {
+        GTEST_SKIP() << "a build without SSE2 has no batched loop";
+    }
+    auto vertex = [](int x, int y, uint32_t z) {
+        Vertex v;
+        v.x = x * 16;
+        v.y = y * 16;
+        v.z = z;
+        v.r = v.g = v.b = v.a = 0x80;
+        v.s = static_cast<float>(x) / 64.0f;
+        v.t = static_cast<float>(y) / 64.0f;
+        return v;
+    };
+    // The small one (front, rows 4 to 8 from column 10) first, then the wide one from row 4.
+    const std::vector<Vertex> triangles = {
+        vertex(10, 4, 0x800000), vertex(20, 4, 0x800000), vertex(15, 9, 0x800000),
+        vertex(0, 4, 0x400000),  vertex(60, 4, 0x400000), vertex(30, 40, 0x400000),
+    };
+    const struct {
+        const char* name;
+        uint32_t depthWord;
+    } cases[] = {
+        {"depth buffer apart", 0x20000},
+        // Row 4 reaches stamp slot 4095 at column 12.
+        {"stamp slot 4095 at column 12", 0x20000 + 4096 - (4 * 64 + 12)},
+    };
+    for (const auto& c : cases) {
+        const DrawState st = batchedState({c.name, 0, c.depthWord, 0x40000, 1}, kSceneVariant);
+        std::vector<uint32_t> memory = noisyMemory();
+        for (uint32_t word = 0; word < 64 * 64; ++word) {
+            memory[c.depthWord + word] = 0;  // both triangles pass where they are alone
+        }
+        expectSameAsGeneralLoop(st, memory, triangles, c.name);
     }
 }
 

@@ -1,7 +1,8 @@
 // Listing a group of neighbouring pixels of one row into a pixel batch at once: the depth test
 // "greater", the check and marks of the waiting stamps, and the appending of the pixels that
-// pass, four pixels at a time with SSE2 or eight with AVX2. A group gives the batch, the
-// stamps and the attributes exactly what listing its pixels one after another gives.
+// pass, four pixels at a time with SSE2 or eight with AVX2. A group lists the same pixels with
+// the same attributes and sets the same stamps as listing them one after another; only the
+// points where the batch is shaded may differ, which changes no word of local memory.
 #pragma once
 
 #include <array>

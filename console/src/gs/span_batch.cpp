@@ -223,22 +223,19 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                                      mem + ((next + static_cast<uint32_t>(x)) & kWordMask)),
                                  _MM_HINT_T0);
                 }
-                // The frame's stamp slots lie a fixed distance after the depth buffer's.
-                // Within a group, a pixel's frame mark must not reach a later pixel's depth
-                // slot, which one pixel after another would see: a shorter distance
-                // shortens the groups.
-                const uint32_t slotDistance = (fRow - zRow) & 4095;
-                const int64_t groupLength = slotDistance != 0 && slotDistance < Groups::kWidth
-                                                ? slotDistance
-                                                : Groups::kWidth;
+                // A group checks all its depth words' stamps before it marks any. A pixel's
+                // frame mark could reach a later pixel's depth slot in the same group only
+                // through the slots' wrap at 4096, never by the same word: within a primitive
+                // the frame and depth words are the same or apart (batchKeepsOrder).
+                const bool sharedSlots = ((fRow - zRow) & 4095) == 0;
                 for (int64_t x = left; x < right;) {
                     const uint32_t ux = static_cast<uint32_t>(x);
                     PixelGroup g;
                     g.zIndex = (zRow + ux) & kWordMask;
                     g.fIndex = (fRow + ux) & kWordMask;
-                    g.sharedSlots = slotDistance == 0;
+                    g.sharedSlots = sharedSlots;
                     // A group stops at the end of local memory and of the stamp slots.
-                    int64_t n = std::min(right - x, groupLength);
+                    int64_t n = std::min(right - x, int64_t{Groups::kWidth});
                     n = std::min(n, wordsBefore(kLocalMemoryWords, std::max(g.zIndex, g.fIndex)));
                     n = std::min(n, wordsBefore(4096, std::max(g.zIndex & 4095, g.fIndex & 4095)));
                     g.n = static_cast<int>(n);
