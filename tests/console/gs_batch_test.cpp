@@ -205,8 +205,10 @@ TEST(BatchedLoop, MatchesTheGeneralLoop) {
 
 // A small triangle's pixels still wait in the batch when a wide triangle behind it is listed
 // over them: the wide one's depth test must see the small one's depths, from the middle of a
-// group of lanes on, also where the group passes stamp slot 4095.
-TEST(BatchedLoop, WaitsForAnEarlierTrianglesDepthsWithinAGroup) {
+// group of lanes on, also where its rows meet the end of local memory or of the stamp slots
+// (word numbers modulo 4096) in the middle of a group, and where it reads as depth what the
+// small one wrote as colour.
+TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {
     if (selectBatchedRows(batchedState({}, kSceneVariant)) == nullptr) {
         GTEST_SKIP() << "a build without SSE2 has no batched loop";
     }
@@ -220,26 +222,75 @@ TEST(BatchedLoop, WaitsForAnEarlierTrianglesDepthsWithinAGroup) {
         v.t = static_cast<float>(y) / 64.0f;
         return v;
     };
-    // The small one (front, rows 4 to 8 from column 10) first, then the wide one from row 4.
-    const std::vector<Vertex> triangles = {
-        vertex(10, 4, 0x800000), vertex(20, 4, 0x800000), vertex(15, 9, 0x800000),
-        vertex(0, 4, 0x400000),  vertex(60, 4, 0x400000), vertex(30, 40, 0x400000),
-    };
+    // Row 4 column 12 of a buffer at this word is word 0 of the next 4096 (and of memory).
+    constexpr uint32_t kWrapAtColumn12 = 4096 - (4 * 64 + 12);
     const struct {
         const char* name;
-        uint32_t depthWord;
+        uint32_t frameWord, depthWord;
+        int wideRow;  // the wide triangle's first row
     } cases[] = {
-        {"depth buffer apart", 0x20000},
-        // Row 4 reaches stamp slot 4095 at column 12.
-        {"stamp slot 4095 at column 12", 0x20000 + 4096 - (4 * 64 + 12)},
+        {"depth buffer apart", 0, 0x20000, 4},
+        {"stamp slot 4095 at column 12", 0, 0x20000 + kWrapAtColumn12, 4},
+        {"depth buffer's end of memory at column 12", 0, 0xFF000 + kWrapAtColumn12, 4},
+        {"frame's end of memory at column 12", 0xFF000 + kWrapAtColumn12, 0x20000, 4},
+        // The wide triangle's depth words twenty rows down are the small one's frame words.
+        {"depth twenty rows before the frame", 0x8000 + 20 * 64, 0x8000, 24},
     };
     for (const auto& c : cases) {
-        const DrawState st = batchedState({c.name, 0, c.depthWord, 0x40000, 1}, kSceneVariant);
+        // The small one (in front, from row 4 and column 10) first, then the wide one, whose
+        // rows begin at column 12. Each keeps its own depth and frame words apart.
+        const int w = c.wideRow;
+        const std::vector<Vertex> triangles = {
+            vertex(10, 4, 0x800000), vertex(20, 4, 0x800000), vertex(15, 9, 0x800000),
+            vertex(12, w, 0x400000), vertex(60, w, 0x400000), vertex(36, w + 12, 0x400000),
+        };
+        const DrawState st =
+            batchedState({c.name, c.frameWord, c.depthWord, 0x40000, 1}, kSceneVariant);
         std::vector<uint32_t> memory = noisyMemory();
         for (uint32_t word = 0; word < 64 * 64; ++word) {
-            memory[c.depthWord + word] = 0;  // both triangles pass where they are alone
+            memory[(c.depthWord + word) & kWordMask] = 0;  // each passes where it is alone
         }
         expectSameAsGeneralLoop(st, memory, triangles, c.name);
+    }
+}
+
+// A Z step so steep that Z wraps past 2^64 within a group and comes back into the depth
+// buffer's range at the group's last pixel: the pixels between have depths out of range,
+// clamped. The rasterizer's steps saturate short of this; a plan made by hand reaches it.
+TEST(BatchedLoop, ClampsTheDepthsOfAZStepThatWrapsWithinAGroup) {
+    const DrawState st = batchedState({"apart", 0, 0x20000, 0x40000, 1}, kSceneVariant);
+    if (selectBatchedRows(st) == nullptr) {
+        GTEST_SKIP() << "a build without SSE2 has no batched loop";
+    }
+    RowPlan plan;
+    plan.rowBegin = 10;
+    plan.rowEnd = 12;
+    plan.clipX0 = 2;
+    plan.clipX1 = 61;
+    plan.longEdge = EdgeWalker::vertical(4);
+    plan.upperEdge = plan.lowerEdge = EdgeWalker::vertical(40);
+    const uint64_t dz = 0x2492492492492493;  // seven steps make 1, modulo 2^64
+    plan.z.dx = dz;
+    plan.z.row = (uint64_t{0x345678} << 16) - 4 * dz;  // in range at columns 4 and 11
+    plan.s = {0.25, 0.01, 0.0};
+    plan.t = {0.5, 0.0, 0.01};
+    plan.q = {1.0, 0.0, 0.0};
+    const Vertex flat;
+
+    auto draw = [&](const DrawState& state, RowsFunction rows) {
+        std::vector<uint32_t> mem = noisyMemory();
+        RowPlan p = plan;
+        rows(makeSpanContext(state, mem.data(), flat), p);
+        return mem;
+    };
+    const DrawState generalState = throughGeneralLoop(st);
+    const std::vector<uint32_t> general = draw(generalState, selectRows(generalState));
+    EXPECT_NE(general, noisyMemory());
+    for (const bool avx2 : {false, true}) {
+        if (avx2 && !hasAvx2()) {
+            continue;
+        }
+        EXPECT_TRUE(draw(st, selectBatchedRows(st, avx2)) == general) << (avx2 ? "AVX2" : "SSE2");
     }
 }
 

@@ -74,8 +74,8 @@ class Sse2PixelGroups {
 
     explicit Sse2PixelGroups(uint64_t dz)
         : zOffsetsLow_(_mm_set_epi64x(static_cast<int64_t>(dz), 0)),
-          zOffsetsHigh_(_mm_set_epi64x(static_cast<int64_t>(3 * dz), static_cast<int64_t>(2 * dz))) {
-    }
+          zOffsetsHigh_(
+              _mm_set_epi64x(static_cast<int64_t>(3 * dz), static_cast<int64_t>(2 * dz))) {}
 
     // Whether no listed pixel may write the depth words of the group.
     static bool noneWaiting(PendingPixels& pending, const PixelGroup& g) {
@@ -91,8 +91,8 @@ class Sse2PixelGroups {
     // Lists the group's pixels (none waiting): depth-tests them, marks the stamps of those
     // drawn and appends them. The attributes step past the group.
     template <bool kPersp, bool kGouraud>
-    void list(PendingPixels& pending, const uint32_t* mem, const PixelGroup& g,
-              PixelAttributes& at, const PixelAttributes& step) const {
+    void list(PendingPixels& pending, const uint32_t* mem, const PixelGroup& g, PixelAttributes& at,
+              const PixelAttributes& step) const {
         PixelBatch& batch = pending.batch;
         alignas(16) uint32_t old[kWidth] = {};
         if (g.n == kWidth) {
@@ -118,8 +118,8 @@ class Sse2PixelGroups {
         // The stamps of the drawn pixels' depth words, then of their frame words.
         const __m128i current = _mm_set1_epi16(static_cast<short>(pending.currentStamp()));
         const __m128i bits = _mm_set_epi16(0, 0, 0, 0, 8, 4, 2, 1);
-        const __m128i mark16 = _mm_cmpeq_epi16(
-            _mm_and_si128(_mm_set1_epi16(static_cast<short>(drawn)), bits), bits);
+        const __m128i mark16 =
+            _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<short>(drawn)), bits), bits);
         markStamps(pending.stampsFrom(g.zIndex), mark16, current);
         if (!g.sharedSlots) {
             markStamps(pending.stampsFrom(g.fIndex), mark16, current);
@@ -143,8 +143,8 @@ class Sse2PixelGroups {
     static void markStamps(uint16_t* slots, __m128i mark16, __m128i current) {
         auto* p = reinterpret_cast<__m128i*>(slots);
         const __m128i old = _mm_loadl_epi64(p);
-        _mm_storel_epi64(p, _mm_or_si128(_mm_and_si128(mark16, current),
-                                         _mm_andnot_si128(mark16, old)));
+        _mm_storel_epi64(
+            p, _mm_or_si128(_mm_and_si128(mark16, current), _mm_andnot_si128(mark16, old)));
     }
 
     __m128i zOffsetsLow_, zOffsetsHigh_;  // 0, 1 and 2, 3 Z steps
@@ -178,8 +178,8 @@ class Avx2PixelGroups {
     BLOCKBREAK_AVX2_CODE explicit Avx2PixelGroups(uint64_t dz)
         : zOffsetsLow_(_mm256_setr_epi64x(0, static_cast<int64_t>(dz), static_cast<int64_t>(2 * dz),
                                           static_cast<int64_t>(3 * dz))),
-          zOffsetsHigh_(_mm256_add_epi64(zOffsetsLow_,
-                                         _mm256_set1_epi64x(static_cast<int64_t>(4 * dz)))) {}
+          zOffsetsHigh_(
+              _mm256_add_epi64(zOffsetsLow_, _mm256_set1_epi64x(static_cast<int64_t>(4 * dz)))) {}
 
     // Whether no listed pixel may write the depth words of the group.
     BLOCKBREAK_AVX2_CODE static bool noneWaiting(PendingPixels& pending, const PixelGroup& g) {
@@ -195,9 +195,8 @@ class Avx2PixelGroups {
     // Lists the group's pixels (none waiting): depth-tests them, marks the stamps of those
     // drawn and appends them. The attributes step past the group.
     template <bool kPersp, bool kGouraud>
-    BLOCKBREAK_AVX2_CODE void list(PendingPixels& pending, const uint32_t* mem,
-                                   const PixelGroup& g, PixelAttributes& at,
-                                   const PixelAttributes& step) const {
+    BLOCKBREAK_AVX2_CODE void list(PendingPixels& pending, const uint32_t* mem, const PixelGroup& g,
+                                   PixelAttributes& at, const PixelAttributes& step) const {
         PixelBatch& batch = pending.batch;
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i inGroup = _mm256_cmpgt_epi32(_mm256_set1_epi32(g.n), lane);
@@ -244,8 +243,7 @@ class Avx2PixelGroups {
 
   private:
     // Eight stamps set to the current batch's number where mark16 is set.
-    BLOCKBREAK_AVX2_CODE static void markStamps(uint16_t* slots, __m128i mark16,
-                                                __m128i current) {
+    BLOCKBREAK_AVX2_CODE static void markStamps(uint16_t* slots, __m128i mark16, __m128i current) {
         auto* p = reinterpret_cast<__m128i*>(slots);
         _mm_storeu_si128(p, _mm_blendv_epi8(_mm_loadu_si128(p), current, mark16));
     }

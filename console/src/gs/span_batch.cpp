@@ -85,11 +85,6 @@ bool smallZStep(uint64_t dz) {
 // setting up a group.
 constexpr int64_t kMinGroupRow = 8;
 
-// The words from index up to end.
-int64_t wordsBefore(uint64_t end, uint32_t index) {
-    return static_cast<int64_t>(end - index);
-}
-
 // The rows of a plan, listed into the batch. In the depth mode "greater" the pixels of a row
 // are listed a group at a time (Groups: SSE2 or AVX2 lanes) where nothing unusual happens
 // within the group; one pixel after another otherwise, with the same result.
@@ -234,10 +229,11 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                     g.zIndex = (zRow + ux) & kWordMask;
                     g.fIndex = (fRow + ux) & kWordMask;
                     g.sharedSlots = sharedSlots;
-                    // A group stops at the end of local memory and of the stamp slots.
+                    // A group stops at the end of the stamp slots, and so at the end of local
+                    // memory, a multiple of 4096 words.
+                    static_assert(kLocalMemoryWords % 4096 == 0);
                     int64_t n = std::min(right - x, int64_t{Groups::kWidth});
-                    n = std::min(n, wordsBefore(kLocalMemoryWords, std::max(g.zIndex, g.fIndex)));
-                    n = std::min(n, wordsBefore(4096, std::max(g.zIndex & 4095, g.fIndex & 4095)));
+                    n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
                     g.n = static_cast<int>(n);
                     const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * d.z;
                     if (groupsFit && ((at.z | zLast) >> 40) == 0 && Groups::noneWaiting(pending, g))
