@@ -1,8 +1,8 @@
 // Listing a group of neighbouring pixels of one row into a pixel batch at once: the depth test
 // "greater", the check and marks of the waiting stamps, and the appending of the pixels that
-// pass, four pixels at a time with SSE2 or eight with AVX2. A group lists the same pixels with
-// the same attributes and sets the same stamps as listing them one after another; only the
-// points where the batch is shaded may differ, which changes no word of local memory.
+// pass, eight pixels at a time with AVX2. A group lists the same pixels with the same
+// attributes and sets the same stamps as listing them one after another; only the points where
+// the batch is shaded may differ, which changes no word of local memory.
 #pragma once
 
 #include <array>
@@ -67,89 +67,6 @@ inline void appendCoordsAndColours(PixelBatch& batch, int n, unsigned drawn, Pix
     }
 }
 
-// Four pixels at a time with SSE2.
-class Sse2PixelGroups {
-  public:
-    static constexpr int kWidth = 4;
-
-    explicit Sse2PixelGroups(uint64_t dz)
-        : zOffsetsLow_(_mm_set_epi64x(static_cast<int64_t>(dz), 0)),
-          zOffsetsHigh_(
-              _mm_set_epi64x(static_cast<int64_t>(3 * dz), static_cast<int64_t>(2 * dz))) {}
-
-    // Whether no listed pixel may write the depth words of the group.
-    static bool noneWaiting(PendingPixels& pending, const PixelGroup& g) {
-        const __m128i stamps =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pending.stampsFrom(g.zIndex)));
-        const __m128i current = _mm_set1_epi16(static_cast<short>(pending.currentStamp()));
-        // Two mask bits per pixel; those past n do not count.
-        const unsigned waiting =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(stamps, current)));
-        return (waiting & ((1u << (2 * g.n)) - 1)) == 0;
-    }
-
-    // Lists the group's pixels (none waiting): depth-tests them, marks the stamps of those
-    // drawn and appends them. The attributes step past the group.
-    template <bool kPersp, bool kGouraud>
-    void list(PendingPixels& pending, const uint32_t* mem, const PixelGroup& g, PixelAttributes& at,
-              const PixelAttributes& step) const {
-        PixelBatch& batch = pending.batch;
-        alignas(16) uint32_t old[kWidth] = {};
-        if (g.n == kWidth) {
-            _mm_store_si128(reinterpret_cast<__m128i*>(old),
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(mem + g.zIndex)));
-        } else {
-            for (int k = 0; k < g.n; ++k) {
-                old[k] = mem[g.zIndex + k];
-            }
-        }
-        const __m128i oldDepth = _mm_and_si128(_mm_load_si128(reinterpret_cast<__m128i*>(old)),
-                                               _mm_set1_epi32(0xFFFFFF));
-        // Z of the four pixels in 64-bit lanes, then their depths (in range, so Z >> 16).
-        const __m128i z = _mm_set1_epi64x(static_cast<int64_t>(at.z));
-        const __m128i low = _mm_srli_epi64(_mm_add_epi64(z, zOffsetsLow_), 16);
-        const __m128i high = _mm_srli_epi64(_mm_add_epi64(z, zOffsetsHigh_), 16);
-        const __m128i depth = _mm_castps_si128(
-            _mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i passes = _mm_cmpgt_epi32(depth, oldDepth);
-        const unsigned drawn =
-            static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(passes))) & ((1u << g.n) - 1);
-
-        // The stamps of the drawn pixels' depth words, then of their frame words.
-        const __m128i current = _mm_set1_epi16(static_cast<short>(pending.currentStamp()));
-        const __m128i bits = _mm_set_epi16(0, 0, 0, 0, 8, 4, 2, 1);
-        const __m128i mark16 =
-            _mm_cmpeq_epi16(_mm_and_si128(_mm_set1_epi16(static_cast<short>(drawn)), bits), bits);
-        markStamps(pending.stampsFrom(g.zIndex), mark16, current);
-        if (!g.sharedSlots) {
-            markStamps(pending.stampsFrom(g.fIndex), mark16, current);
-        }
-
-        alignas(16) uint32_t depths[kWidth];
-        _mm_store_si128(reinterpret_cast<__m128i*>(depths), depth);
-        int slot = batch.count;
-        for (int k = 0; k < g.n; ++k) {
-            batch.frameIndex[slot] = g.fIndex + static_cast<uint32_t>(k);
-            batch.depthIndex[slot] = g.zIndex + static_cast<uint32_t>(k);
-            batch.depth[slot] = depths[k];
-            slot += static_cast<int>((drawn >> k) & 1);
-        }
-        appendCoordsAndColours<kPersp, kGouraud>(batch, g.n, drawn, at, step);
-        batch.count = slot;
-    }
-
-  private:
-    // Four stamps set to the current batch's number where mark16 is set.
-    static void markStamps(uint16_t* slots, __m128i mark16, __m128i current) {
-        auto* p = reinterpret_cast<__m128i*>(slots);
-        const __m128i old = _mm_loadl_epi64(p);
-        _mm_storel_epi64(
-            p, _mm_or_si128(_mm_and_si128(mark16, current), _mm_andnot_si128(mark16, old)));
-    }
-
-    __m128i zOffsetsLow_, zOffsetsHigh_;  // 0, 1 and 2, 3 Z steps
-};
-
 #endif
 
 #if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_AVX2
@@ -175,11 +92,12 @@ class Avx2PixelGroups {
   public:
     static constexpr int kWidth = 8;
 
-    BLOCKBREAK_AVX2_CODE explicit Avx2PixelGroups(uint64_t dz)
-        : zOffsetsLow_(_mm256_setr_epi64x(0, static_cast<int64_t>(dz), static_cast<int64_t>(2 * dz),
-                                          static_cast<int64_t>(3 * dz))),
-          zOffsetsHigh_(
-              _mm256_add_epi64(zOffsetsLow_, _mm256_set1_epi64x(static_cast<int64_t>(4 * dz)))) {}
+    // Made also where AVX2 is not used (plain code): the Z steps of the eight lanes.
+    explicit Avx2PixelGroups(uint64_t dz) {
+        for (int k = 0; k < kWidth; ++k) {
+            zOffsets_[k] = static_cast<uint64_t>(k) * dz;
+        }
+    }
 
     // Whether no listed pixel may write the depth words of the group.
     BLOCKBREAK_AVX2_CODE static bool noneWaiting(PendingPixels& pending, const PixelGroup& g) {
@@ -207,8 +125,10 @@ class Avx2PixelGroups {
         // Z of the eight pixels in 64-bit lanes, then their depths (in range, so Z >> 16):
         // the low words of pixels 0-3 and 4-7 interleaved, then put in order.
         const __m256i z = _mm256_set1_epi64x(static_cast<int64_t>(at.z));
-        const __m256i low = _mm256_srli_epi64(_mm256_add_epi64(z, zOffsetsLow_), 16);
-        const __m256i high = _mm256_srli_epi64(_mm256_add_epi64(z, zOffsetsHigh_), 16);
+        const auto* offsets = reinterpret_cast<const __m256i*>(zOffsets_);
+        const __m256i low = _mm256_srli_epi64(_mm256_add_epi64(z, _mm256_load_si256(offsets)), 16);
+        const __m256i high =
+            _mm256_srli_epi64(_mm256_add_epi64(z, _mm256_load_si256(offsets + 1)), 16);
         const __m256i depth =
             _mm256_permutevar8x32_epi32(_mm256_blend_epi32(low, _mm256_slli_epi64(high, 32), 0xAA),
                                         _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
@@ -251,13 +171,8 @@ class Avx2PixelGroups {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), values);
     }
 
-    __m256i zOffsetsLow_, zOffsetsHigh_;  // 0-3 and 4-7 Z steps
+    alignas(32) uint64_t zOffsets_[kWidth];  // 0 to 7 Z steps
 };
-
-#elif BLOCKBREAK_GS_SSE2
-
-// Never chosen where the processor has no AVX2 instructions to compile for.
-using Avx2PixelGroups = Sse2PixelGroups;
 
 #endif
 

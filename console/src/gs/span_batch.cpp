@@ -6,7 +6,6 @@
 #include "gs/span_batch.h"
 
 #include <algorithm>
-#include <type_traits>
 
 #include "gs/pixel_batch.h"
 #include "gs/pixel_batch_listing.h"
@@ -85,13 +84,13 @@ bool smallZStep(uint64_t dz) {
 // setting up a group.
 constexpr int64_t kMinGroupRow = 8;
 
-// The rows of a plan, listed into the batch. In the depth mode "greater" the pixels of a row
-// are listed a group at a time (Groups: SSE2 or AVX2 lanes) where nothing unusual happens
-// within the group; one pixel after another otherwise, with the same result.
+// The rows of a plan, listed into the batch. With AVX2, in the depth mode "greater", the
+// pixels of a long row are listed eight at a time where nothing unusual happens within the
+// group; one pixel after another otherwise, with the same result. (With SSE2 alone, groups of
+// four listed no faster than one pixel after another.)
 // kGreater: depth test "greater" with depth writes, the scene's depth mode.
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
 [[gnu::always_inline]] inline void listRows(const SpanContext& c, RowPlan& plan) {
-    using Groups = std::conditional_t<kAvx2, Avx2PixelGroups, Sse2PixelGroups>;
     if (c.pending == nullptr) [[unlikely]] {
         drawWithOwnBatch<drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kAvx2>>(c, plan);
         return;
@@ -137,7 +136,8 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
         step.coords =
             _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
     }
-    const Groups groups(d.z);
+    constexpr bool kGroups = kGreater && kAvx2;
+    const Avx2PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
 
     EdgeWalker longEdge = plan.longEdge;
@@ -209,7 +209,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                 at.z += d.z;
                 at.coords = nextCoords<kPersp>(at.coords, step.coords);
             };
-            if (kGreater && right - left >= kMinGroupRow) {
+            if (kGroups && right - left >= kMinGroupRow) {
                 // The next row's depth words, which its edges reach by a few pixels at most,
                 // are fetched while this row is listed.
                 const uint32_t next = zRow + zStride;
@@ -232,12 +232,12 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                     // A group stops at the end of the stamp slots, and so at the end of local
                     // memory, a multiple of 4096 words.
                     static_assert(kLocalMemoryWords % 4096 == 0);
-                    int64_t n = std::min(right - x, int64_t{Groups::kWidth});
+                    int64_t n = std::min(right - x, int64_t{Avx2PixelGroups::kWidth});
                     n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
                     g.n = static_cast<int>(n);
                     const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * d.z;
-                    if (groupsFit && ((at.z | zLast) >> 40) == 0 && Groups::noneWaiting(pending, g))
-                        [[likely]] {
+                    if (groupsFit && ((at.z | zLast) >> 40) == 0 &&
+                        Avx2PixelGroups::noneWaiting(pending, g)) [[likely]] {
                         groups.template list<kPersp, kGouraud>(pending, mem, g, at, step);
                         at.z += static_cast<uint64_t>(n) * d.z;
                         if (batch.count >= PixelBatch::kCapacity) {
