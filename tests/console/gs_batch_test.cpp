@@ -170,6 +170,7 @@ TEST(BatchedLoop, MatchesTheGeneralLoop) {
         {"rows narrower than the scissor", 0, 0x30000, 0x50000, 0},
         {"wrapping at the end of memory", 0xFF800, 0x7000, 0x20000, 1},
         {"depth wrapping at the end of memory", 0x7000, 0xFF810, 0x20000, 1},
+        {"texture wrapping at the end of memory", 0x10000, 0x20000, 0xFFFC0, 1},
         // Row 30 reaches stamp slot 4095 at column 30 (the slots are word numbers modulo
         // 4096): the listing of a row in groups must stop there.
         {"stamp slots wrapping in a row", 0x10000 + 2146 + 9, 0x20000 + 2146, 0x40000, 1},

@@ -43,6 +43,25 @@ BLOCKBREAK_AVX2 inline __m256i gather(const uint32_t* mem, __m256i index) {
     return _mm256_i32gather_epi32(reinterpret_cast<const int*>(mem), index, 4);
 }
 
+// The texels at the eight word indices (left) and the words after them (right), each pair
+// read as one 64-bit word: the gathers return pixels 0, 1 | 2, 3 and 4, 5 | 6, 7 as pairs,
+// which are split and put back in the lanes' order.
+BLOCKBREAK_AVX2 inline void pairs(const uint32_t* mem, __m256i index, __m256i& left,
+                                  __m256i& right) {
+    const auto* base = reinterpret_cast<const long long*>(mem);
+    const __m256 low =
+        _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
+    const __m256 high =
+        _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+    // Pixels 0, 1, 4, 5 | 2, 3, 6, 7, then in order.
+    left = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    right = _mm256_permute4x64_epi64(
+        _mm256_castps_si256(_mm256_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 3, 1))),
+        _MM_SHUFFLE(3, 1, 2, 0));
+}
+
 // Pixels i and i + 4 of a batch array with four values per pixel, as the two halves.
 BLOCKBREAK_AVX2 inline __m256 pixelPair(const float* values, int i) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(values + i * 4)),
@@ -135,10 +154,24 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
             const __m256i row1 = _mm256_add_epi32(
                 base,
                 _mm256_madd_epi16(_mm256_and_si256(_mm256_add_epi32(iv, one), maskV), stride));
-            const __m256i t00 = gather(mem, _mm256_and_si256(_mm256_add_epi32(row0, u0), wordMask));
-            const __m256i t10 = gather(mem, _mm256_and_si256(_mm256_add_epi32(row0, u1), wordMask));
-            const __m256i t01 = gather(mem, _mm256_and_si256(_mm256_add_epi32(row1, u0), wordMask));
-            const __m256i t11 = gather(mem, _mm256_and_si256(_mm256_add_epi32(row1, u1), wordMask));
+            const __m256i at0 = _mm256_and_si256(_mm256_add_epi32(row0, u0), wordMask);
+            const __m256i at1 = _mm256_and_si256(_mm256_add_epi32(row1, u0), wordMask);
+            __m256i t00, t10, t01, t11;
+            // Where every right-hand texel is the word after its left-hand one (no wrap at
+            // the texture's right edge nor at the end of memory), each pair is read at once.
+            const __m256i atRightEdge = _mm256_cmpeq_epi32(u0, maskU);
+            const __m256i atMemoryEnd = _mm256_or_si256(_mm256_cmpeq_epi32(at0, wordMask),
+                                                        _mm256_cmpeq_epi32(at1, wordMask));
+            const __m256i apart = _mm256_or_si256(atRightEdge, atMemoryEnd);
+            if (_mm256_testz_si256(apart, apart)) {
+                pairs(mem, at0, t00, t10);
+                pairs(mem, at1, t01, t11);
+            } else {
+                t00 = gather(mem, at0);
+                t10 = gather(mem, _mm256_and_si256(_mm256_add_epi32(row0, u1), wordMask));
+                t01 = gather(mem, at1);
+                t11 = gather(mem, _mm256_and_si256(_mm256_add_epi32(row1, u1), wordMask));
+            }
             __m256i wuLow, wuHigh, wvLow, wvHigh;
             spreadWeights(fu, wuLow, wuHigh);
             spreadWeights(fv, wvLow, wvHigh);
