@@ -210,8 +210,8 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                 at.coords = nextCoords<kPersp>(at.coords, step.coords);
             };
             if (kGroups && right - left >= kMinGroupRow) {
-                // The next row's depth words, which its edges reach by a few pixels at most,
-                // are fetched while this row is listed.
+                // The next row's depth words around this row's columns (most edges move a few
+                // pixels from row to row) are fetched while this row is listed.
                 const uint32_t next = zRow + zStride;
                 for (int64_t x = left - 8; x < right + 8; x += 16) {
                     _mm_prefetch(reinterpret_cast<const char*>(
