@@ -193,7 +193,9 @@ class Bands::Helper {
         }
     }
 
-    void execute(const SyncJob&) { pending_.flush(); }
+    void execute(const SyncJob&) {
+        pending_.flush();
+    }
     void execute(const StateJob& job) {
         pending_.flush();
         state_ = job.st;
@@ -281,8 +283,8 @@ bool layoutOf(const DrawState& st, Layout& l) {
         if (u < 0 || v < 0) {
             return false;
         }
-        const uint64_t texels = static_cast<uint64_t>(v) * st.tex.geometry.stride +
-                                static_cast<uint64_t>(u) + 1;
+        const uint64_t texels =
+            static_cast<uint64_t>(v) * st.tex.geometry.stride + static_cast<uint64_t>(u) + 1;
         const uint64_t words = (texels * static_cast<uint64_t>(storageBits(st.tex.psm)) + 31) / 32;
         l.texture = {st.tex.geometry.baseWord, words + 1, 0, 0};
         if (l.texture.meets(l.frame) || (l.hasDepth && l.texture.meets(l.depth))) {

@@ -1,8 +1,8 @@
 // Drawing in horizontal bands on several threads: the GS thread sets up every primitive and
-// draws the rows of band 0; helper threads draw the rows of the other bands. Bands are 32 rows
-// high and dealt out in turn (band = (row / 32) % count), so that both halves of a typical
-// frame get a share. Each thread draws its rows in the order of the primitives and no two
-// threads ever write the same word, so the bits are the same as drawing on one thread.
+// draws the rows of its own bands; helper threads draw the rows of the others. Bands are slots
+// of 16 rows dealt out in turn (BandMap), so that every part of a frame is shared. Each thread
+// draws its rows in the order of the primitives and no two threads ever touch the same word
+// between two syncs, so the bits are the same as drawing on one thread.
 //
 // A state's primitives are split only where that holds: 32-bit frame and depth storage, rows
 // that do not share words (the scissor inside the buffer's width, no wrap at the end of

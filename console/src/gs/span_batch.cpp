@@ -18,12 +18,6 @@ namespace console::gs {
 
 namespace {
 
-// Whether the word ranges [a, a + aLength) and [b, b + bLength) of local memory, each wrapping
-// at its end, share no word. Two such ranges meet exactly when one holds the other's start.
-bool disjoint(uint32_t a, uint64_t aLength, uint32_t b, uint64_t bLength) {
-    return ((b - a) & kWordMask) >= aLength && ((a - b) & kWordMask) >= bLength;
-}
-
 // Whether the batch gives the one-pixel order's bits for this plan: within a batch every
 // pixel's depth is read before any pixel is written, and texels are read before the writes
 // of the pixels before them. So the texture must not overlap the rows the plan writes, and
@@ -45,15 +39,15 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
     const uint32_t x0 = static_cast<uint32_t>(plan.clipX0);
     const uint32_t frame = static_cast<uint32_t>(pixelIndex(st.frame, 32, x0, first)) & kWordMask;
     const uint32_t tex = st.tex.geometry.baseWord;
-    if (!disjoint(frame, written, tex, texels)) {
+    if (!wordRangesDisjoint(frame, written, tex, texels)) {
         return false;
     }
     if (!st.zte) {
         return true;
     }
     const uint32_t depth = static_cast<uint32_t>(pixelIndex(st.zbuf, 32, x0, first)) & kWordMask;
-    return disjoint(depth, written, tex, texels) &&
-           (depth == frame || disjoint(depth, written, frame, written));
+    return wordRangesDisjoint(depth, written, tex, texels) &&
+           (depth == frame || wordRangesDisjoint(depth, written, frame, written));
 }
 
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
