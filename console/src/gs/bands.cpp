@@ -152,6 +152,11 @@ class Bands::Helper {
     Helper(const Helper&) = delete;
     Helper& operator=(const Helper&) = delete;
 
+    // The GS thread's notes: whether the helper has the current state, and whether it has
+    // been given anything to draw since the last sync.
+    bool hasState = false;
+    bool drawing = false;
+
     // Queues a job, waiting for room.
     template <class T>
     T& next() {
@@ -350,20 +355,34 @@ bool Bands::prepare(const DrawState& st, const SpanContext& ctx, RowsFunction ro
     if (l.hasTexture) {
         note(read_, l.texture);
     }
+    // The helpers take the state with their first primitive of it.
+    state_ = st;
+    stateContext_ = ctx;
+    stateRows_ = rows;
     for (auto& helper : helpers_) {
-        StateJob& job = helper->next<StateJob>();
-        job.st = st;
-        job.ctx = ctx;
-        job.rows = rows;
-        helper->publish();
+        helper->hasState = false;
     }
     return true;
+}
+
+Bands::Helper& Bands::helperFor(int band) {
+    Helper& helper = *helpers_[static_cast<std::size_t>(band - 1)];
+    if (!helper.hasState) {
+        StateJob& job = helper.next<StateJob>();
+        job.st = state_;
+        job.ctx = stateContext_;
+        job.rows = stateRows_;
+        helper.publish();
+        helper.hasState = true;
+    }
+    helper.drawing = true;
+    return helper;
 }
 
 void Bands::drawRows(const SpanContext& ctx, RowsFunction rows, RowPlan& plan) {
     for (int band = 1; band < count_; ++band) {
         if (map_.reaches(plan.rowBegin, plan.rowEnd, band)) {
-            Helper& helper = *helpers_[static_cast<std::size_t>(band - 1)];
+            Helper& helper = helperFor(band);
             RowsJob& job = helper.next<RowsJob>();
             getFlat(ctx, job.flat);
             job.plan = plan;
@@ -383,7 +402,7 @@ void Bands::drawRows(const SpanContext& ctx, RowsFunction rows, RowPlan& plan) {
 void Bands::fillRect(const SpanContext& ctx, int x0, int y0, int x1, int y1, uint32_t z) {
     for (int band = 1; band < count_; ++band) {
         if (map_.reaches(y0, y1, band)) {
-            Helper& helper = *helpers_[static_cast<std::size_t>(band - 1)];
+            Helper& helper = helperFor(band);
             FillJob& job = helper.next<FillJob>();
             getFlat(ctx, job.flat);
             job.x0 = x0;
@@ -400,12 +419,18 @@ void Bands::fillRect(const SpanContext& ctx, int x0, int y0, int x1, int y1, uin
 }
 
 void Bands::sync() {
+    // A helper that has drawn nothing since the last sync has nothing to finish.
     for (auto& helper : helpers_) {
-        helper->next<SyncJob>();
-        helper->publish();
+        if (helper->drawing) {
+            helper->next<SyncJob>();
+            helper->publish();
+        }
     }
     for (auto& helper : helpers_) {
-        helper->waitIdle();
+        if (helper->drawing) {
+            helper->waitIdle();
+            helper->drawing = false;
+        }
     }
     written_.clear();
     read_.clear();

@@ -101,6 +101,7 @@ class Bands {
 
   private:
     class Helper;
+    Helper& helperFor(int band);
 
     int count_;
     BandMap map_;                                   // changed only while the helpers are idle
@@ -109,6 +110,10 @@ class Bands {
     // read, as word ranges.
     std::vector<Region> written_;
     std::vector<Region> read_;
+    // The last split state, for the helpers that draw a primitive of it.
+    DrawState state_;
+    SpanContext stateContext_;
+    RowsFunction stateRows_ = nullptr;
 };
 
 // The rows of plan that band `band` draws, drawn with rows(). The plan is stepped row by row
