@@ -163,23 +163,17 @@ class Bands::Helper {
         owner_.waitUntil(kSpinRounds, [&] { return produced_ - tail_.load() < kCapacity; });
         return ring_[produced_ & (kCapacity - 1)].emplace<T>();
     }
-    // Publishes the job. A sleeping helper is woken only once a few jobs wait (or by
-    // waitIdle()): a wake costs a system call, and a lone small job is not worth it.
     void publish() {
         head_.store(++produced_);
-        if (produced_ - tail_.load() >= kWakeBacklog) {
-            worker_.wake();
-        }
+        worker_.wake();
     }
     // Waits until every queued job is done.
     void waitIdle() {
-        worker_.wake();
         owner_.waitUntil(kSpinRounds, [&] { return tail_.load() == produced_; });
     }
 
   private:
     static constexpr uint32_t kCapacity = 256;
-    static constexpr uint32_t kWakeBacklog = 16;
 
     void run() {
         uint32_t consumed = 0;

@@ -79,8 +79,8 @@ enum class GsThreading { kInline, kOwnThread };
 GsThreading gsThreadingFromSettings(const settings::Settings& chosen);
 
 // On how many threads a GS thread draws the bands of a frame (BLOCKBREAK_GS_BANDS; 1: it
-// draws alone). Where the settings leave it to the machine: one fewer than its processors,
-// leaving one for the game, up to 4, and 1 on a machine with fewer than three.
+// draws alone). Where the settings leave it to the machine: one per processor, up to 4 (the
+// game's own thread mostly waits for the GS).
 int gsBandsFromSettings(const settings::Settings& chosen);
 
 class Gs {
