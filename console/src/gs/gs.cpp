@@ -39,7 +39,7 @@ int gsBandsFromSettings(const settings::Settings& chosen) {
     if (chosen.gsBands != settings::kAutoGsBands)
         return chosen.gsBands;
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(processors, 1, 4);
+    return processors >= 3 ? std::min(processors - 1, 4) : 1;
 }
 
 Gs::Gs(GsThreading threading, int bands)
