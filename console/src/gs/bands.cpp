@@ -2,9 +2,6 @@
 // rings, the split of a primitive's rows and the checks that keep the threads' words apart.
 #include "gs/bands.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -12,6 +9,7 @@
 
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
+#include "gs/quiet_thread.h"
 #include "gs/thread_wait.h"
 
 namespace console::gs {
@@ -132,18 +130,10 @@ void getFlat(const SpanContext& ctx, uint8_t (&flat)[4]) {
 class Bands::Helper {
   public:
     Helper(int band, const BandMap& map)
-        : band_(band), map_(map), ring_(std::make_unique<Job[]>(kCapacity)) {
-        // Signals meant for the process go to the game's thread.
-        sigset_t all;
-        sigset_t previous;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &previous);
-        thread_ = std::thread([this] { run(); });
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#ifdef __GLIBC__
-        pthread_setname_np(thread_.native_handle(), "blockbreak-band");
-#endif
-    }
+        : band_(band),
+          map_(map),
+          ring_(std::make_unique<Job[]>(kCapacity)),
+          thread_(startQuietThread("blockbreak-band", [this] { run(); })) {}
     ~Helper() {
         stop_.store(true);
         worker_.wake();
@@ -192,9 +182,7 @@ class Bands::Helper {
         }
     }
 
-    void execute(const SyncJob&) {
-        pending_.flush();
-    }
+    void execute(const SyncJob&) { pending_.flush(); }
     void execute(const StateJob& job) {
         pending_.flush();
         state_ = job.st;

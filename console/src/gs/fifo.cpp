@@ -2,12 +2,10 @@
 // thread, with futex sleeps on both sides.
 #include "gs/fifo.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "gs/quiet_thread.h"
 #include "gs/thread_wait.h"
 #include "wire/gif_tag.h"
 
@@ -42,17 +40,8 @@ Fifo::Fifo(Sink& sink, std::size_t capacity)
     : sink_(sink),
       capacity_(static_cast<uint32_t>(capacity)),
       mask_(static_cast<uint32_t>(capacity - 1)),
-      ring_(std::make_unique<Quadword[]>(capacity)) {
-    sigset_t all;
-    sigset_t previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
-    thread_ = std::thread([this] { run(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-#ifdef __GLIBC__
-    pthread_setname_np(thread_.native_handle(), "blockbreak-gs");
-#endif
-}
+      ring_(std::make_unique<Quadword[]>(capacity)),
+      thread_(startQuietThread("blockbreak-gs", [this] { run(); })) {}
 
 Fifo::~Fifo() {
     stop_.store(true);
