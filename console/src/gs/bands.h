@@ -70,8 +70,6 @@ class Bands {
     Bands(const Bands&) = delete;
     Bands& operator=(const Bands&) = delete;
 
-    int count() const { return count_; }
-
     // A new drawing state whose loop is rows. True when its primitives may be split; the
     // helpers then take the state in their turn. False after waiting for the helpers: the
     // caller draws the state's primitives alone.

@@ -120,9 +120,6 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
     step.colour = colourLanes(plan, &RowStepper::dx);
     const __m128i flatColour =
         _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
-    const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
-    const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
-    __m128d stRow = _mm_set_pd(plan.t.row, plan.s.row), qRow = _mm_set_pd(0.0, plan.q.row);
     if constexpr (kPersp) {
         step.coords = _mm_set_ps(0.0f, d.q, d.t, d.s);
     } else {
@@ -134,42 +131,22 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
     const Avx2PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
 
-    EdgeWalker longEdge = plan.longEdge;
-    EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
-    RowStepper zPlane = plan.z, uPlane = plan.u, vPlane = plan.v;
-    __m128i colourRow = colourLanes(plan, &RowStepper::row);
-    const __m128i colourRowStep = colourLanes(plan, &RowStepper::dy);
-    const int64_t longRight = plan.longIsLeft ? 0 : -1;
-    const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
-    const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
-    uint32_t zRow =
-        static_cast<uint32_t>(pixelIndex(st.zbuf, 32, 0, static_cast<uint32_t>(rowBegin)));
-    uint32_t fRow =
-        static_cast<uint32_t>(pixelIndex(st.frame, 32, 0, static_cast<uint32_t>(rowBegin)));
-    const uint32_t zStride = st.zbuf.stride, fStride = st.frame.stride;
-
-    for (int64_t row = rowBegin; row < plan.rowEnd; ++row) {
-        if (row == switchRow && row != rowBegin) {
-            edge = plan.lowerEdge;
-        }
-        const int64_t longX = longEdge.x(), shortX = edge.x();
-        const int64_t swap = (longX ^ shortX) & longRight;
-        const int64_t left = std::max(longX ^ swap, clipX0);
-        const int64_t right = std::min(shortX ^ swap, clipX1);
-        if (left < right) {
+    SimdRowWalk<kGouraud, kPersp> rows(plan, st);
+    for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
+        int64_t left, right;
+        if (rows.span(row, left, right)) {
+            const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
             PixelAttributes at;
-            at.z = zte ? zPlane.at(left) : 0;
+            at.z = zte ? rows.zAt(left) : 0;
             if constexpr (kPersp) {
-                const __m128d x = _mm_set1_pd(static_cast<double>(left));
-                at.coords = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, x))),
-                                          _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, x))));
+                at.coords = rows.stqAt(left);
             } else {
-                at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(vPlane.at(left)),
-                                                           static_cast<int>(uPlane.at(left))));
+                at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(rows.vAt(left)),
+                                                           static_cast<int>(rows.uAt(left))));
             }
             at.colour = flatColour;
             if constexpr (kGouraud) {
-                at.colour = lanesAt(colourRow, step.colour, left);
+                at.colour = rows.colourAt(step.colour, left);
             }
             // One pixel after another: the general form of the listing.
             auto listOne = [&](int64_t x) {
@@ -206,7 +183,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
             if (kGroups && right - left >= kMinGroupRow) {
                 // The next row's depth words around this row's columns (most edges move a few
                 // pixels from row to row) are fetched while this row is listed.
-                const uint32_t next = zRow + zStride;
+                const uint32_t next = zRow + rows.zStride();
                 for (int64_t x = left - 8; x < right + 8; x += 16) {
                     _mm_prefetch(reinterpret_cast<const char*>(
                                      mem + ((next + static_cast<uint32_t>(x)) & kWordMask)),
@@ -249,21 +226,6 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
                     listOne(x);
                 }
             }
-        }
-        longEdge.next();
-        edge.next();
-        zRow += zStride;
-        fRow += fStride;
-        zPlane.next();
-        if constexpr (kGouraud) {
-            colourRow = _mm_add_epi32(colourRow, colourRowStep);
-        }
-        if constexpr (kPersp) {
-            stRow = _mm_add_pd(stRow, stDy);
-            qRow = _mm_add_pd(qRow, qDy);
-        } else {
-            uPlane.next();
-            vPlane.next();
         }
     }
 }

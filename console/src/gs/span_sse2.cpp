@@ -91,54 +91,27 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         _mm_set_epi16(0, 0, 0, 0, static_cast<short>(c.flatA), static_cast<short>(c.flatB),
                       static_cast<short>(c.flatG), static_cast<short>(c.flatR));
 
-    // The rows are walked here rather than through walkRows: the edges, the steppers and the
-    // buffer rows live in registers, and the buffer row indices step by the stride.
-    EdgeWalker longEdge = plan.longEdge;
-    EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
-    RowStepper zPlane = plan.z, uPlane = plan.u, vPlane = plan.v;
-    __m128i colourRow = colourLanes(plan, &RowStepper::row);
-    const __m128i colourRowStep = colourLanes(plan, &RowStepper::dy);
-    // S and T side by side in double lanes, Q with a zero: FloatStepper::at() in lanes.
-    __m128d stRow = _mm_set_pd(plan.t.row, plan.s.row), qRow = _mm_set_pd(0.0, plan.q.row);
-    const __m128d stDx = _mm_set_pd(plan.t.dx, plan.s.dx), qDx = _mm_set_pd(0.0, plan.q.dx);
-    const __m128d stDy = _mm_set_pd(plan.t.dy, plan.s.dy), qDy = _mm_set_pd(0.0, plan.q.dy);
-    const int64_t longRight = plan.longIsLeft ? 0 : -1;  // all ones when the long edge is right
-    const int64_t clipX0 = plan.clipX0, clipX1 = plan.clipX1;
-    const int64_t switchRow = plan.switchRow, rowBegin = plan.rowBegin;
-    uint32_t zRow =
-        static_cast<uint32_t>(pixelIndex(st.zbuf, 32, 0, static_cast<uint32_t>(rowBegin)));
-    uint32_t fRow =
-        static_cast<uint32_t>(pixelIndex(st.frame, 32, 0, static_cast<uint32_t>(rowBegin)));
-    const uint32_t zStride = st.zbuf.stride, fStride = st.frame.stride;
+    SimdRowWalk<kGouraud, kPersp> rows(plan, st);
 
     // S, T, Q in lanes 0-2, stepped with the same single-precision adds as the scalar loop;
     // the texture scale sits in lanes 0-1.
     const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
     const __m128 scale = _mm_set_ps(0.0f, 0.0f, c.scaleV, c.scaleU);
 
-    for (int64_t row = rowBegin; row < plan.rowEnd; ++row) {
-        if (row == switchRow && row != rowBegin) {
-            edge = plan.lowerEdge;
-        }
-        // The sides picked with a mask: a branch on longIsLeft is mispredicted whenever a
-        // triangle faces the other way than the one before.
-        const int64_t longX = longEdge.x(), shortX = edge.x();
-        const int64_t swap = (longX ^ shortX) & longRight;
-        const int64_t left = std::max(longX ^ swap, clipX0);
-        const int64_t right = std::min(shortX ^ swap, clipX1);
-        if (left < right) {
-            uint64_t z = zte ? zPlane.at(left) : 0;
+    for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
+        int64_t left, right;
+        if (rows.span(row, left, right)) {
+            uint64_t z = zte ? rows.zAt(left) : 0;
             uint32_t u = 0, v = 0;
             __m128 stq = _mm_setzero_ps();
             if constexpr (kPersp) {
-                const __m128d x = _mm_set1_pd(static_cast<double>(left));
-                stq = _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, x))),
-                                    _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, x))));
+                stq = rows.stqAt(left);
             } else {
-                u = static_cast<uint32_t>(uPlane.at(left));
-                v = static_cast<uint32_t>(vPlane.at(left));
+                u = rows.uAt(left);
+                v = rows.vAt(left);
             }
-            __m128i colour = kGouraud ? lanesAt(colourRow, colourStep, left) : _mm_setzero_si128();
+            __m128i colour = kGouraud ? rows.colourAt(colourStep, left) : _mm_setzero_si128();
+            const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
             for (int64_t x = left; x < right; ++x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 const uint32_t zIndex = (zRow + ux) & kWordMask;
@@ -170,21 +143,6 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     v += d.v;
                 }
             }
-        }
-        longEdge.next();
-        edge.next();
-        zRow += zStride;
-        fRow += fStride;
-        if constexpr (kGouraud) {
-            colourRow = _mm_add_epi32(colourRow, colourRowStep);
-        }
-        zPlane.next();
-        if constexpr (kPersp) {
-            stRow = _mm_add_pd(stRow, stDy);
-            qRow = _mm_add_pd(qRow, qDy);
-        } else {
-            uPlane.next();
-            vPlane.next();
         }
     }
 }
