@@ -323,9 +323,30 @@ void pushWindowEvent(SDL_WindowEventID id) {
     SDL_PushEvent(&event);
 }
 
+// Keeps the X server's own focus changes out while it lives: a window shown under a server with
+// no window manager may gain or lose the focus at any moment, and a real loss after the test's
+// return would switch the console away with nothing to bring it back. The events the test
+// pushes name no window; the server's name the window they are for.
+class OnlyPushedFocusEvents {
+  public:
+    OnlyPushedFocusEvents() { SDL_SetEventFilter(&keep, nullptr); }
+    ~OnlyPushedFocusEvents() { SDL_SetEventFilter(nullptr, nullptr); }
+    OnlyPushedFocusEvents(const OnlyPushedFocusEvents&) = delete;
+    OnlyPushedFocusEvents& operator=(const OnlyPushedFocusEvents&) = delete;
+
+  private:
+    static int SDLCALL keep(void*, SDL_Event* event) {
+        const bool focus =
+            event->type == SDL_WINDOWEVENT && (event->window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                                               event->window.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+        return !focus || event->window.windowID == 0 ? 1 : 0;
+    }
+};
+
 // Losing the focus switches the console away as F12 does, and the focus brings it back; with
 // the setting off the focus changes nothing.
 TEST_F(Window, FocusLossSwitchesTheConsoleAwayUnlessTurnedOff) {
+    const OnlyPushedFocusEvents onlyPushed;
     for (const bool pause : {true, false}) {
         SCOPED_TRACE(pause ? "pause on focus loss" : "setting off");
         WindowOptions options;
