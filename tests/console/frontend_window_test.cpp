@@ -326,10 +326,15 @@ void pushWindowEvent(SDL_WindowEventID id) {
 // Keeps the X server's own focus changes out while it lives: a window shown under a server with
 // no window manager may gain or lose the focus at any moment, and a real loss after the test's
 // return would switch the console away with nothing to bring it back. The events the test
-// pushes name no window; the server's name the window they are for.
+// pushes name no window; the server's name the window they are for. SDL forgets the filter
+// when its video stops, so this is made after the window opens; what is already queued is
+// filtered too.
 class OnlyPushedFocusEvents {
   public:
-    OnlyPushedFocusEvents() { SDL_SetEventFilter(&keep, nullptr); }
+    OnlyPushedFocusEvents() {
+        SDL_SetEventFilter(&keep, nullptr);
+        SDL_FilterEvents(&keep, nullptr);
+    }
     ~OnlyPushedFocusEvents() { SDL_SetEventFilter(nullptr, nullptr); }
     OnlyPushedFocusEvents(const OnlyPushedFocusEvents&) = delete;
     OnlyPushedFocusEvents& operator=(const OnlyPushedFocusEvents&) = delete;
@@ -346,12 +351,12 @@ class OnlyPushedFocusEvents {
 // Losing the focus switches the console away as F12 does, and the focus brings it back; with
 // the setting off the focus changes nothing.
 TEST_F(Window, FocusLossSwitchesTheConsoleAwayUnlessTurnedOff) {
-    const OnlyPushedFocusEvents onlyPushed;
     for (const bool pause : {true, false}) {
         SCOPED_TRACE(pause ? "pause on focus loss" : "setting off");
         WindowOptions options;
         options.pauseOnFocusLoss = pause;
         openWith(options);
+        const OnlyPushedFocusEvents onlyPushed;
         gReleases = 0;
         gAcquires = 0;
         ASSERT_EQ(ps2_gs_vc_enablevcswitch(countAcquire, countRelease), 0);
