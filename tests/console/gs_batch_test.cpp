@@ -125,9 +125,26 @@ DrawState batchedState(const Layout& layout, const Variant& v) {
     return st;
 }
 
+struct LaneWidth {
+    Lanes lanes;
+    const char* name;
+};
+
+// The batched loop's lane widths that this processor runs.
+std::vector<LaneWidth> laneWidthsHere() {
+    std::vector<LaneWidth> widths{{Lanes::Sse2, "SSE2"}};
+    if (hasAvx2()) {
+        widths.push_back({Lanes::Avx2, "AVX2"});
+    }
+    if (hasAvx512()) {
+        widths.push_back({Lanes::Avx512, "AVX-512"});
+    }
+    return widths;
+}
+
 // Draws the triangles on a copy of memory through the general loop and through the batched
-// loop with SSE2 and (where the processor has it) AVX2, and expects the same words. Returns
-// the general loop's memory.
+// loop with every lane width the processor has, and expects the same words. Returns the
+// general loop's memory.
 std::vector<uint32_t> expectSameAsGeneralLoop(const DrawState& st,
                                               const std::vector<uint32_t>& memory,
                                               const std::vector<Vertex>& triangles,
@@ -137,13 +154,10 @@ std::vector<uint32_t> expectSameAsGeneralLoop(const DrawState& st,
     PreparedDraw reference = prepareDraw(generalState, general.data());
     drawAll(reference, triangles);
 
-    for (const bool avx2 : {false, true}) {
-        if (avx2 && !hasAvx2()) {
-            continue;
-        }
+    for (const LaneWidth& width : laneWidthsHere()) {
         std::vector<uint32_t> mem = memory;
         PreparedDraw prepared = prepareDraw(st, mem.data());
-        prepared.rows = selectBatchedRows(st, avx2);
+        prepared.rows = selectBatchedRows(st, width.lanes);
         if (prepared.rows == nullptr) {
             ADD_FAILURE() << "no batched loop for " << label;
             return general;
@@ -151,8 +165,8 @@ std::vector<uint32_t> expectSameAsGeneralLoop(const DrawState& st,
         drawAll(prepared, triangles);
         prepared.flushPending();
         const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
-        EXPECT_TRUE(first.first == mem.end()) << label << (avx2 ? ", AVX2" : ", SSE2") << ": word "
-                                              << std::hex << (first.first - mem.begin());
+        EXPECT_TRUE(first.first == mem.end())
+            << label << ", " << width.name << ": word " << std::hex << (first.first - mem.begin());
     }
     return general;
 }
@@ -287,11 +301,8 @@ TEST(BatchedLoop, ClampsTheDepthsOfAZStepThatWrapsWithinAGroup) {
     const DrawState generalState = throughGeneralLoop(st);
     const std::vector<uint32_t> general = draw(generalState, selectRows(generalState));
     EXPECT_NE(general, noisyMemory());
-    for (const bool avx2 : {false, true}) {
-        if (avx2 && !hasAvx2()) {
-            continue;
-        }
-        EXPECT_TRUE(draw(st, selectBatchedRows(st, avx2)) == general) << (avx2 ? "AVX2" : "SSE2");
+    for (const LaneWidth& width : laneWidthsHere()) {
+        EXPECT_TRUE(draw(st, selectBatchedRows(st, width.lanes)) == general) << width.name;
     }
 }
 

@@ -17,8 +17,10 @@ struct PixelBatch {
     // A batch is shaded once it holds kCapacity pixels or more: a group of pixels listed
     // at once can take it past, up to kCapacity + kLanes - 1.
     static constexpr int kCapacity = 64;
-    static constexpr int kLanes = 8;  // the widest group read or listed at once
-    static constexpr int kSlots = kCapacity + kLanes;
+    static constexpr int kLanes = 8;        // the widest group listed at once
+    static constexpr int kShadeLanes = 16;  // the widest group shaded at once
+    static constexpr int kSlots = kCapacity + kShadeLanes;
+    static_assert(kLanes <= kShadeLanes && kCapacity % kShadeLanes == 0);
 
     // S, T, Q and a zero per pixel (perspective); or U and V as 16.16 integers and two zeros.
     alignas(32) float coords[kSlots * 4];
@@ -30,8 +32,9 @@ struct PixelBatch {
     alignas(32) uint32_t depth[kSlots];
     int count = 0;
 
-    // Fills the lanes from count up to the next multiple of kLanes with copies of pixel 0.
-    void padLanes();
+    // Fills the lanes from count up to the next multiple of lanes (at most kShadeLanes) with
+    // copies of pixel 0.
+    void padLanes(int lanes);
 };
 
 // What the shading of a batch reads besides the batch: a 32-bit texture wrapped by plain
@@ -51,18 +54,27 @@ struct BatchShading {
 template <int kTex, bool kPersp>
 void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch);
 
-// The same with AVX2 (same bits); call only where hasAvx2() says so.
+// The wider loops are built for x86 only, each function compiled for its instructions.
 #if defined(__x86_64__) || defined(__i386__)
-#define BLOCKBREAK_GS_AVX2 1
+#define BLOCKBREAK_GS_WIDER 1
 #define BLOCKBREAK_AVX2_CODE __attribute__((target("avx2")))
+#define BLOCKBREAK_AVX512_CODE __attribute__((target("avx2,avx512f,avx512bw")))
 #else
 #define BLOCKBREAK_AVX2_CODE
+#define BLOCKBREAK_AVX512_CODE
 #endif
+
+// The same with AVX2, and with AVX-512 (same bits); call only where hasAvx2() or
+// hasAvx512() says so.
 template <int kTex, bool kPersp>
 BLOCKBREAK_AVX2_CODE void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch);
+template <int kTex, bool kPersp>
+BLOCKBREAK_AVX512_CODE void shadeBatchAvx512(const BatchShading& sh, PixelBatch& batch);
 
-// Whether the processor runs AVX2 (asked once).
+// Whether the processor runs AVX2, and AVX-512 with its byte and word instructions (asked
+// once).
 bool hasAvx2();
+bool hasAvx512();
 
 // Listed pixels not yet written, kept across the primitives of one drawing state so that
 // small triangles fill whole batches. Whoever draws or reads local memory by other means

@@ -3,7 +3,7 @@
 // 128-bit half works as the SSE2 loop does on four pixels, so every lane has the same bits.
 #include "gs/pixel_batch.h"
 
-#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_AVX2
+#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
 #include <immintrin.h>
 #endif
 
@@ -13,7 +13,7 @@
 
 namespace console::gs {
 
-#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_AVX2
+#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
 
 #define BLOCKBREAK_AVX2 BLOCKBREAK_AVX2_CODE
 
@@ -106,7 +106,7 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
     const __m256i alphaBit = _mm256_set1_epi32(static_cast<int>(sh.alphaBit));
     const __m256 scaleU = _mm256_set1_ps(sh.scaleU), scaleV = _mm256_set1_ps(sh.scaleV);
 
-    batch.padLanes();
+    batch.padLanes(8);
     for (int i = 0; i < batch.count; i += 8) {
         // Pixels i..i+3 in the low halves, i+4..i+7 in the high halves, then transposed
         // within each half: S, T, Q of pixels i..i+7 in order.
@@ -204,28 +204,6 @@ template void shadeBatchAvx2<1, false>(const BatchShading&, PixelBatch&);
 template void shadeBatchAvx2<1, true>(const BatchShading&, PixelBatch&);
 template void shadeBatchAvx2<2, false>(const BatchShading&, PixelBatch&);
 template void shadeBatchAvx2<2, true>(const BatchShading&, PixelBatch&);
-
-#elif BLOCKBREAK_GS_SSE2
-
-bool hasAvx2() {
-    return false;
-}
-
-// Never called: hasAvx2() is false.
-template <int kTex, bool kPersp>
-void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
-    shadeBatchSse2<kTex, kPersp>(sh, batch);
-}
-template void shadeBatchAvx2<1, false>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<1, true>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<2, false>(const BatchShading&, PixelBatch&);
-template void shadeBatchAvx2<2, true>(const BatchShading&, PixelBatch&);
-
-#else
-
-bool hasAvx2() {
-    return false;
-}
 
 #endif
 

@@ -12,7 +12,7 @@
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
 
-#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_AVX2
+#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
 #include <immintrin.h>
 #endif
 
@@ -69,7 +69,7 @@ inline void appendCoordsAndColours(PixelBatch& batch, int n, unsigned drawn, Pix
 
 #endif
 
-#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_AVX2
+#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
 
 // For each set of drawn lanes (bit k for lane k), the drawn lanes in order, a byte each: the
 // permutation that moves them to the front.

@@ -11,8 +11,8 @@
 
 namespace console::gs {
 
-void PixelBatch::padLanes() {
-    const int end = (count + kLanes - 1) / kLanes * kLanes;
+void PixelBatch::padLanes(int lanes) {
+    const int end = (count + lanes - 1) / lanes * lanes;
     for (int i = count; i < end; ++i) {
         std::copy_n(coords, 4, coords + i * 4);
         std::copy_n(colour, 4, colour + i * 4);
@@ -64,7 +64,7 @@ void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch) {
     const __m128i alphaBit = _mm_set1_epi32(static_cast<int>(sh.alphaBit));
     const __m128 scaleU = _mm_set1_ps(sh.scaleU), scaleV = _mm_set1_ps(sh.scaleV);
 
-    batch.padLanes();
+    batch.padLanes(4);
     for (int i = 0; i < batch.count; i += 4) {
         __m128 c0 = _mm_load_ps(batch.coords + i * 4 + 0);
         __m128 c1 = _mm_load_ps(batch.coords + i * 4 + 4);
@@ -163,6 +163,46 @@ template void shadeBatchSse2<1, false>(const BatchShading&, PixelBatch&);
 template void shadeBatchSse2<1, true>(const BatchShading&, PixelBatch&);
 template void shadeBatchSse2<2, false>(const BatchShading&, PixelBatch&);
 template void shadeBatchSse2<2, true>(const BatchShading&, PixelBatch&);
+
+#if !BLOCKBREAK_GS_WIDER
+// Where the wider loops cannot be built (SIMD that is not x86's, as in a browser), the
+// processor checks say no and the wider shaders are never called.
+bool hasAvx2() {
+    return false;
+}
+bool hasAvx512() {
+    return false;
+}
+template <int kTex, bool kPersp>
+void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
+    shadeBatchSse2<kTex, kPersp>(sh, batch);
+}
+template <int kTex, bool kPersp>
+void shadeBatchAvx512(const BatchShading& sh, PixelBatch& batch) {
+    shadeBatchSse2<kTex, kPersp>(sh, batch);
+}
+template void shadeBatchAvx2<1, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<1, true>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<2, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx2<2, true>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx512<1, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx512<1, true>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx512<2, false>(const BatchShading&, PixelBatch&);
+template void shadeBatchAvx512<2, true>(const BatchShading&, PixelBatch&);
+#endif
+
+}  // namespace console::gs
+
+#else
+
+namespace console::gs {
+
+bool hasAvx2() {
+    return false;
+}
+bool hasAvx512() {
+    return false;
+}
 
 }  // namespace console::gs
 

@@ -1,6 +1,6 @@
 // Listing a triangle's pixels into a pixel batch: the rows are walked, each pixel's depth is
 // tested and the pixels that pass are listed with their attributes; full batches and the
-// rest at the end are shaded by the SSE2 or AVX2 loop. Where the frame, depth or texture
+// rest at the end are shaded by the SSE2, AVX2 or AVX-512 loop. Where the frame, depth or texture
 // words of the primitive could overlap, shading several pixels before writing any would
 // read what the one-pixel order reads later, and the one-pixel loop draws instead.
 #include "gs/span_batch.h"
@@ -50,12 +50,13 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
            (depth == frame || wordRangesDisjoint(depth, written, frame, written));
 }
 
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 void drawRowsBatched(const SpanContext& c, RowPlan& plan);
 
-template <int kTex, bool kPersp, bool kAvx2>
-constexpr PendingPixels::Shader kShader =
-    kAvx2 ? shadeBatchAvx2<kTex, kPersp> : shadeBatchSse2<kTex, kPersp>;
+template <int kTex, bool kPersp, Lanes kLanes>
+constexpr PendingPixels::Shader kShader = kLanes == Lanes::Avx512 ? shadeBatchAvx512<kTex, kPersp>
+                                          : kLanes == Lanes::Avx2 ? shadeBatchAvx2<kTex, kPersp>
+                                                                  : shadeBatchSse2<kTex, kPersp>;
 
 // A primitive drawn without a PreparedDraw (a line, a point) has a batch of its own, written
 // when it is drawn.
@@ -83,10 +84,10 @@ constexpr int64_t kMinGroupRow = 8;
 // group; one pixel after another otherwise, with the same result. (With SSE2 alone, groups of
 // four listed no faster than one pixel after another.)
 // kGreater: depth test "greater" with depth writes, the scene's depth mode.
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 [[gnu::always_inline]] inline void listRows(const SpanContext& c, RowPlan& plan) {
     if (c.pending == nullptr) [[unlikely]] {
-        drawWithOwnBatch<drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kAvx2>>(c, plan);
+        drawWithOwnBatch<drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kLanes>>(c, plan);
         return;
     }
     PendingPixels& pending = *c.pending;
@@ -111,7 +112,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
     sh.tcc = st.tex.tcc;
     sh.alphaBit = st.fba ? 0x80000000u : 0u;
     sh.depthWrite = kGreater || c.zWrite;
-    pending.shade = kShader<kTex, kPersp, kAvx2>;
+    pending.shade = kShader<kTex, kPersp, kLanes>;
 
     PixelBatch& batch = pending.batch;
     const SpanAttrs d = pixelSteps(plan);
@@ -127,7 +128,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
         step.coords =
             _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
     }
-    constexpr bool kGroups = kGreater && kAvx2;
+    constexpr bool kGroups = kGreater && kLanes != Lanes::Sse2;
     const Avx2PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
 
@@ -232,41 +233,41 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
 
 // The row loop with AVX2 lanes: inlined whole into a function compiled for AVX2, as the
 // lanes' functions can only be inlined there.
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater>
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawRowsBatchedAvx2(const SpanContext& c,
                                                                RowPlan& plan) {
-    listRows<kTex, kPersp, kGouraud, kGreater, true>(c, plan);
+    listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
 }
 
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, bool kAvx2>
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
-    if constexpr (kAvx2) {
-        drawRowsBatchedAvx2<kTex, kPersp, kGouraud, kGreater>(c, plan);
+    if constexpr (kLanes != Lanes::Sse2) {
+        drawRowsBatchedAvx2<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
     } else {
-        listRows<kTex, kPersp, kGouraud, kGreater, false>(c, plan);
+        listRows<kTex, kPersp, kGouraud, kGreater, Lanes::Sse2>(c, plan);
     }
 }
 
-template <int kTex, bool kPersp, bool kGreater, bool kAvx2>
+template <int kTex, bool kPersp, bool kGreater, Lanes kLanes>
 RowsFunction byShading(bool gouraud) {
-    return gouraud ? drawRowsBatched<kTex, kPersp, true, kGreater, kAvx2>
-                   : drawRowsBatched<kTex, kPersp, false, kGreater, kAvx2>;
+    return gouraud ? drawRowsBatched<kTex, kPersp, true, kGreater, kLanes>
+                   : drawRowsBatched<kTex, kPersp, false, kGreater, kLanes>;
 }
 
-template <int kTex, bool kPersp, bool kAvx2>
+template <int kTex, bool kPersp, Lanes kLanes>
 RowsFunction byDepth(const DrawState& st) {
     const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
-    return greater ? byShading<kTex, kPersp, true, kAvx2>(st.gouraud)
-                   : byShading<kTex, kPersp, false, kAvx2>(st.gouraud);
+    return greater ? byShading<kTex, kPersp, true, kLanes>(st.gouraud)
+                   : byShading<kTex, kPersp, false, kLanes>(st.gouraud);
 }
 
-template <bool kAvx2>
+template <Lanes kLanes>
 RowsFunction byTexture(const DrawState& st) {
     const bool bilinear = st.tex.bilinear;
     if (st.fst) {
-        return bilinear ? byDepth<2, false, kAvx2>(st) : byDepth<1, false, kAvx2>(st);
+        return bilinear ? byDepth<2, false, kLanes>(st) : byDepth<1, false, kLanes>(st);
     }
-    return bilinear ? byDepth<2, true, kAvx2>(st) : byDepth<1, true, kAvx2>(st);
+    return bilinear ? byDepth<2, true, kLanes>(st) : byDepth<1, true, kLanes>(st);
 }
 
 bool plainRepeat(const AxisWrap& w) {
@@ -275,18 +276,22 @@ bool plainRepeat(const AxisWrap& w) {
 
 }  // namespace
 
-RowsFunction selectBatchedRows(const DrawState& st, bool allowAvx2) {
+RowsFunction selectBatchedRows(const DrawState& st, Lanes widest) {
     const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
     if (!isSimpleState(st) || !st.textured || !ct32 || st.tex.tfx != 0 ||
         !plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
         return nullptr;
     }
-    return allowAvx2 && hasAvx2() ? byTexture<true>(st) : byTexture<false>(st);
+    if (widest == Lanes::Avx512 && hasAvx512()) {
+        return byTexture<Lanes::Avx512>(st);
+    }
+    return widest != Lanes::Sse2 && hasAvx2() ? byTexture<Lanes::Avx2>(st)
+                                              : byTexture<Lanes::Sse2>(st);
 }
 
 #else
 
-RowsFunction selectBatchedRows(const DrawState&, bool) {
+RowsFunction selectBatchedRows(const DrawState&, Lanes) {
     return nullptr;
 }
 

@@ -5,9 +5,13 @@
 
 namespace console::gs {
 
+// The widest lanes a batched loop may use: SSE2; AVX2 for listing and shading; AVX2 for
+// listing and AVX-512 for shading.
+enum class Lanes { Sse2, Avx2, Avx512 };
+
 // For a state that isSimpleState() with a 32-bit texture wrapped by plain repetition and
-// combined by modulate: the batched loop, shading with AVX2 where the processor has it and
-// allowAvx2 is set, else with SSE2. nullptr for other states or without SSE2.
-RowsFunction selectBatchedRows(const DrawState& st, bool allowAvx2 = true);
+// combined by modulate: the batched loop, with the widest lanes up to widest that the
+// processor has. nullptr for other states or without SSE2.
+RowsFunction selectBatchedRows(const DrawState& st, Lanes widest = Lanes::Avx512);
 
 }  // namespace console::gs
