@@ -135,6 +135,7 @@ class Bands::Helper {
           ring_(std::make_unique<Job[]>(kCapacity)),
           thread_(startQuietThread("blockbreak-band", [this] { run(); })) {}
     ~Helper() {
+        show();
         stop_.store(true);
         worker_.wake();
         thread_.join();
@@ -147,23 +148,43 @@ class Bands::Helper {
     bool hasState = false;
     bool drawing = false;
 
-    // Queues a job, waiting for room.
+    // Queues a job, waiting for room. The helper's progress is read only when the room last
+    // seen is used up: each read of a word the other thread writes moves its cache line.
     template <class T>
     T& next() {
-        owner_.waitUntil(kSpinRounds, [&] { return produced_ - tail_.load() < kCapacity; });
+        if (produced_ == roomEnd_) {
+            show();
+            owner_.waitUntil(kSpinRounds, [&] { return produced_ - tail_.load() < kCapacity; });
+            roomEnd_ = tail_.load() + kCapacity;
+        }
         return ring_[produced_ & (kCapacity - 1)].emplace<T>();
     }
+    // Hands the job over; the helper sees jobs a few at a time (see show()).
     void publish() {
-        head_.store(++produced_);
-        worker_.wake();
+        if (++produced_ - shown_ >= kShowEvery)
+            show();
     }
     // Waits until every queued job is done.
     void waitIdle() {
+        show();
         owner_.waitUntil(kSpinRounds, [&] { return tail_.load() == produced_; });
     }
 
   private:
     static constexpr uint32_t kCapacity = 256;
+    // Jobs are shown to the helper this many at a time, or when the GS thread waits for it:
+    // a store that the spinning helper reads costs the producer a cache line round trip,
+    // longer than queuing a small triangle. A job left unshown only waits for the next
+    // primitive or sync, which every look at memory makes first.
+    static constexpr uint32_t kShowEvery = 8;
+
+    void show() {
+        if (shown_ == produced_)
+            return;
+        shown_ = produced_;
+        head_.store(produced_);
+        worker_.wake();
+    }
 
     void run() {
         uint32_t consumed = 0;
@@ -205,7 +226,9 @@ class Bands::Helper {
     const int band_;
     const BandMap& map_;
     std::unique_ptr<Job[]> ring_;
-    uint32_t produced_ = 0;  // the producer's own copy of head_
+    uint32_t produced_ = 0;  // jobs queued, shown or not
+    uint32_t shown_ = 0;     // the producer's own copy of head_
+    uint32_t roomEnd_ = 0;   // produced_ may reach this without looking at tail_ again
     alignas(64) std::atomic<uint32_t> head_{0};
     alignas(64) std::atomic<uint32_t> tail_{0};
     alignas(64) Sleeper worker_;
