@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "gs/quiet_thread.h"
 #include "gs/thread_wait.h"
@@ -17,8 +18,15 @@ Quadword header(Fifo::Kind kind, uint32_t length) {
     return Quadword{static_cast<uint64_t>(kind) | uint64_t{length} << 32, 0};
 }
 
-// A short spin before sleeping: a drain at the end of a frame often finds the GS nearly done.
-constexpr int kSpinRounds = 64;
+// About 40 microseconds of spinning before a side sleeps. A frame has two drains: at the swap
+// the GS is often nearly done (the frame's last text), and after each drain the GS thread
+// waits while the game computes the next frame's start. Sleeping there and being woken by a
+// futex delays the waiting side by more than the spin, on a virtual machine many times more.
+constexpr int kSpinRounds = 2000;
+
+int spinRoundsHere() {
+    return std::thread::hardware_concurrency() > 1 ? kSpinRounds : 0;
+}
 
 }  // namespace
 
@@ -38,6 +46,7 @@ std::size_t gifPacketLength(std::span<const Quadword> packet) {
 
 Fifo::Fifo(Sink& sink, std::size_t capacity)
     : sink_(sink),
+      spinRounds_(spinRoundsHere()),
       capacity_(static_cast<uint32_t>(capacity)),
       mask_(static_cast<uint32_t>(capacity - 1)),
       ring_(std::make_unique<Quadword[]>(capacity)),
@@ -87,11 +96,11 @@ void Fifo::drain() {
            !requested_.compare_exchange_weak(asked, target)) {
     }
     consumer_.wake();
-    producer_.waitUntil(kSpinRounds, settled);
+    producer_.waitUntil(spinRounds_, settled);
 }
 
 void Fifo::waitForRoom(uint32_t needed) {
-    producer_.waitUntil(kSpinRounds,
+    producer_.waitUntil(spinRounds_,
                         [&] { return capacity_ - (produced_ - tail_.load()) >= needed; });
 }
 
@@ -113,7 +122,7 @@ void Fifo::run() {
             }
             if (stop_.load())
                 return;
-            consumer_.waitUntil(kSpinRounds, [&] {
+            consumer_.waitUntil(spinRounds_, [&] {
                 return head_.load() != consumed || stop_.load() || drainWaits();
             });
             continue;

@@ -65,6 +65,9 @@ class Fifo {
     void waitForRoom(uint32_t needed);
 
     Sink& sink_;
+    // Pauses a waiting side spins before it sleeps (none on one processor, where the other
+    // side needs it).
+    const int spinRounds_;
     const uint32_t capacity_;
     const uint32_t mask_;
     std::unique_ptr<Quadword[]> ring_;
