@@ -11,8 +11,9 @@
 
 namespace console::gs {
 
-// Pixels waiting to be shaded. Lanes past count hold copies of pixel 0, so that a group of
-// lanes can always be read whole; only the first count pixels are written.
+// Pixels waiting to be shaded. The loops read and shade whole groups of lanes; lanes past
+// count hold what earlier pixels left there (zeros at first), which gives texel addresses
+// inside local memory like any other value, and only the first count pixels are written.
 struct PixelBatch {
     // A batch is shaded once it holds kCapacity pixels or more: a group of pixels listed
     // at once can take it past, up to kCapacity + kLanes - 1.
@@ -23,18 +24,14 @@ struct PixelBatch {
     static_assert(kLanes <= kShadeLanes && kCapacity % kShadeLanes == 0);
 
     // S, T, Q and a zero per pixel (perspective); or U and V as 16.16 integers and two zeros.
-    alignas(32) float coords[kSlots * 4];
+    alignas(32) float coords[kSlots * 4]{};
     // The vertex colour in 16.16 fixed point, R, G, B, A per pixel (also when flat: the
     // pixels of several primitives share a batch).
-    alignas(32) int32_t colour[kSlots * 4];
-    alignas(32) uint32_t frameIndex[kSlots];
-    alignas(32) uint32_t depthIndex[kSlots];
-    alignas(32) uint32_t depth[kSlots];
+    alignas(32) int32_t colour[kSlots * 4]{};
+    alignas(32) uint32_t frameIndex[kSlots]{};
+    alignas(32) uint32_t depthIndex[kSlots]{};
+    alignas(32) uint32_t depth[kSlots]{};
     int count = 0;
-
-    // Fills the lanes from count up to the next multiple of lanes (at most kShadeLanes) with
-    // copies of pixel 0.
-    void padLanes(int lanes);
 };
 
 // What the shading of a batch reads besides the batch: a 32-bit texture wrapped by plain

@@ -106,7 +106,6 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
     const __m256i alphaBit = _mm256_set1_epi32(static_cast<int>(sh.alphaBit));
     const __m256 scaleU = _mm256_set1_ps(sh.scaleU), scaleV = _mm256_set1_ps(sh.scaleV);
 
-    batch.padLanes(8);
     for (int i = 0; i < batch.count; i += 8) {
         // Pixels i..i+3 in the low halves, i+4..i+7 in the high halves, then transposed
         // within each half: S, T, Q of pixels i..i+7 in order.

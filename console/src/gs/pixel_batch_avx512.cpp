@@ -113,7 +113,6 @@ BLOCKBREAK_AVX512 void shadeBatchAvx512(const BatchShading& sh, PixelBatch& batc
     const __m512 scaleU = _mm512_set1_ps(sh.scaleU), scaleV = _mm512_set1_ps(sh.scaleV);
     const __m512i zero = _mm512_setzero_si512();
 
-    batch.padLanes(16);
     for (int i = 0; i < batch.count; i += 16) {
         // Pixels i..i+3 in the first quarters, i+4..i+7 in the second and so on, then
         // transposed within each quarter: S, T, Q of pixels i..i+15 in order.

@@ -11,17 +11,6 @@
 
 namespace console::gs {
 
-void PixelBatch::padLanes(int lanes) {
-    const int end = (count + lanes - 1) / lanes * lanes;
-    for (int i = count; i < end; ++i) {
-        std::copy_n(coords, 4, coords + i * 4);
-        std::copy_n(colour, 4, colour + i * 4);
-        frameIndex[i] = frameIndex[0];
-        depthIndex[i] = depthIndex[0];
-        depth[i] = depth[0];
-    }
-}
-
 namespace {
 
 // a + (b - a) * w / 256 in 16-bit lanes, truncated: (a * (256 - w) + b * w) >> 8. The sum
@@ -64,7 +53,6 @@ void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch) {
     const __m128i alphaBit = _mm_set1_epi32(static_cast<int>(sh.alphaBit));
     const __m128 scaleU = _mm_set1_ps(sh.scaleU), scaleV = _mm_set1_ps(sh.scaleV);
 
-    batch.padLanes(4);
     for (int i = 0; i < batch.count; i += 4) {
         __m128 c0 = _mm_load_ps(batch.coords + i * 4 + 0);
         __m128 c1 = _mm_load_ps(batch.coords + i * 4 + 4);
