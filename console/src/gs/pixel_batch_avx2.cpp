@@ -89,6 +89,43 @@ BLOCKBREAK_AVX2 inline __m256i modulate(__m256i texel, __m256i vertex, __m256i v
                            _mm256_and_si256(vertexAlpha, vertex));
 }
 
+// Whether the n indices run on in order from the first.
+BLOCKBREAK_AVX2 inline bool inOrder(const uint32_t* indices, int n) {
+    const __m256i expected = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(indices[0])),
+                                              _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i same =
+        _mm256_cmpeq_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(indices)), expected);
+    const int live = (1 << n) - 1;
+    return (_mm256_movemask_ps(_mm256_castsi256_ps(same)) & live) == live;
+}
+
+// Writes the shaded pixels i.. of the batch (up to eight) and their depths. Where their frame
+// words and depth words each run on in order, as the pixels of a row usually do, each is
+// written with one masked store; else one pixel after another. Either way every word ends as
+// the one-pixel order leaves it: words in order hold no repeats, and a pixel's depth word is
+// its frame word or in rows apart from the frame's.
+BLOCKBREAK_AVX2 inline void writeGroup(const BatchShading& sh, const PixelBatch& batch, int i,
+                                       __m256i pixels) {
+    const int n = std::min(8, batch.count - i);
+    if (!inOrder(batch.frameIndex + i, n) || (sh.depthWrite && !inOrder(batch.depthIndex + i, n))) {
+        alignas(32) uint32_t out[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out), pixels);
+        writeBatch(sh, batch, i, n, out);
+        return;
+    }
+    const __m256i live =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    auto* const frame = reinterpret_cast<int*>(sh.mem + batch.frameIndex[i]);
+    _mm256_maskstore_epi32(frame, live, pixels);
+    if (sh.depthWrite) {
+        auto* const words = reinterpret_cast<int*>(sh.mem + batch.depthIndex[i]);
+        const __m256i kept = _mm256_and_si256(_mm256_maskload_epi32(words, live),
+                                              _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+        const __m256i depth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(batch.depth + i));
+        _mm256_maskstore_epi32(words, live, _mm256_or_si256(kept, depth));
+    }
+}
+
 }  // namespace
 
 template <int kTex, bool kPersp>
@@ -192,9 +229,7 @@ BLOCKBREAK_AVX2 void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch) {
             _mm256_or_si256(_mm256_packus_epi16(modulate(texLow, vertexLow, vertexAlpha),
                                                 modulate(texHigh, vertexHigh, vertexAlpha)),
                             alphaBit);
-        alignas(32) uint32_t out[8];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(out), pixels);
-        writeBatch(sh, batch, i, std::min(8, batch.count - i), out);
+        writeGroup(sh, batch, i, pixels);
     }
     batch.count = 0;
 }

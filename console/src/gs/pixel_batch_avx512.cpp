@@ -95,6 +95,40 @@ BLOCKBREAK_AVX512 inline __m512i modulate(__m512i texel, __m512i vertex, __m512i
                            _mm512_and_si512(vertexAlpha, vertex));
 }
 
+// Writes the shaded pixels i.. of the batch (up to sixteen, pixels[k] for pixel i + k) and
+// their depths. Where their frame words and depth words each run on in order, as the pixels of
+// a row usually do, each is written with one store; else one pixel after another. Either way
+// every word ends as the one-pixel order leaves it: words in order hold no repeats, and a
+// pixel's depth word is its frame word or in rows apart from the frame's.
+BLOCKBREAK_AVX512 inline bool inOrder(const uint32_t* indices, __mmask16 live) {
+    const __m512i expected =
+        _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(indices[0])),
+                         _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    return (_mm512_cmpeq_epi32_mask(_mm512_loadu_si512(indices), expected) & live) == live;
+}
+
+BLOCKBREAK_AVX512 inline void writeGroup(const BatchShading& sh, const PixelBatch& batch, int i,
+                                         __m512i pixels) {
+    const int n = std::min(16, batch.count - i);
+    const __mmask16 live = static_cast<__mmask16>((1u << n) - 1);
+    const uint32_t frame = batch.frameIndex[i], depth = batch.depthIndex[i];
+    if (!inOrder(batch.frameIndex + i, live) ||
+        (sh.depthWrite && !inOrder(batch.depthIndex + i, live))) {
+        alignas(64) uint32_t out[16];
+        _mm512_store_si512(out, pixels);
+        writeBatch(sh, batch, i, n, out);
+        return;
+    }
+    _mm512_mask_storeu_epi32(sh.mem + frame, live, pixels);
+    if (sh.depthWrite) {
+        uint32_t* const words = sh.mem + depth;
+        const __m512i kept = _mm512_and_si512(_mm512_maskz_loadu_epi32(live, words),
+                                              _mm512_set1_epi32(static_cast<int>(0xFF000000u)));
+        _mm512_mask_storeu_epi32(words, live,
+                                 _mm512_or_si512(kept, _mm512_loadu_si512(batch.depth + i)));
+    }
+}
+
 }  // namespace
 
 template <int kTex, bool kPersp>
@@ -197,9 +231,7 @@ BLOCKBREAK_AVX512 void shadeBatchAvx512(const BatchShading& sh, PixelBatch& batc
             _mm512_or_si512(_mm512_packus_epi16(modulate(texLow, vertexLow, vertexAlpha),
                                                 modulate(texHigh, vertexHigh, vertexAlpha)),
                             alphaBit);
-        alignas(64) uint32_t out[16];
-        _mm512_store_si512(out, pixels);
-        writeBatch(sh, batch, i, std::min(16, batch.count - i), out);
+        writeGroup(sh, batch, i, pixels);
     }
     batch.count = 0;
 }
