@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <numeric>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gs/fifo.h"
@@ -79,6 +81,42 @@ TEST(GsFifo, KeepsEveryEntryInOrderAcrossTheRingsEnd) {
             EXPECT_EQ(sink.entries[i].data[k].hi, sent[i].data[k].hi);
         }
     }
+}
+
+// A sink that executes nothing until the test opens it: the ring fills and the producer waits
+// for room; once the GS goes on, the producer is woken and everything arrives in order.
+class GatedSink final : public Fifo::Sink {
+  public:
+    void execute(Fifo::Kind, std::span<const Quadword> data) override {
+        while (!open.load())
+            std::this_thread::yield();
+        firsts.push_back(data.empty() ? 0 : data[0].lo);
+    }
+    void settle() override {}
+    std::atomic<bool> open{false};
+    std::vector<uint64_t> firsts;
+};
+
+TEST(GsFifo, AFullRingWaitsForRoomAndGoesOn) {
+    GatedSink sink;
+    Fifo fifo(sink, 64);
+    std::atomic<int> pushed{0};
+    std::thread producer([&] {
+        for (uint64_t n = 0; n < 12; ++n) {
+            ASSERT_TRUE(fifo.push(Fifo::Kind::kPacket, numbered(20, n)));
+            pushed.fetch_add(1);
+        }
+        fifo.drain();
+    });
+    // Three entries of 21 quadwords fill the 64-quadword ring; the fourth waits.
+    while (pushed.load() < 3)
+        std::this_thread::yield();
+    EXPECT_LT(pushed.load(), 12);
+    sink.open.store(true);
+    producer.join();
+    std::vector<uint64_t> expected(12);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(sink.firsts, expected);
 }
 
 TEST(GsFifo, PacketLengthStopsWhereTheDecoderStops) {

@@ -24,6 +24,9 @@ Quadword header(Fifo::Kind kind, uint32_t length) {
 // futex delays the waiting side by more than the spin, on a virtual machine many times more.
 constexpr int kSpinRounds = 2000;
 
+// Where a wait is known to be long.
+constexpr int kShortSpinRounds = 64;
+
 int spinRoundsHere() {
     return std::thread::hardware_concurrency() > 1 ? kSpinRounds : 0;
 }
@@ -100,8 +103,16 @@ void Fifo::drain() {
 }
 
 void Fifo::waitForRoom(uint32_t needed) {
-    producer_.waitUntil(spinRounds_,
-                        [&] { return capacity_ - (produced_ - tail_.load()) >= needed; });
+    if (capacity_ - (produced_ - tail_.load()) >= needed)
+        return;
+    // A full ring: the GS is far behind, so the game waits until half of it is free (or
+    // more, for an entry that wraps) and is woken once then, not as each entry is done with.
+    const uint32_t wanted = produced_ + std::max(needed, capacity_ / 2) - capacity_;
+    roomAt_.store(wanted);
+    waitingForRoom_.store(true);
+    producer_.waitUntil(kShortSpinRounds,
+                        [&] { return static_cast<int32_t>(tail_.load() - wanted) >= 0; });
+    waitingForRoom_.store(false);
 }
 
 void Fifo::run() {
@@ -134,9 +145,11 @@ void Fifo::run() {
             if (kind != Kind::kWrap)
                 sink_.execute(kind, std::span<const Quadword>(&at + 1, length));
             consumed += 1 + length;
-            // Room for the producer as soon as an entry is done with.
+            // Room for a waiting producer once it has what it waits for. (A drain is woken
+            // by its settle only: woken at each entry, it spun again each time.)
             tail_.store(consumed);
-            producer_.wake();
+            if (waitingForRoom_.load() && static_cast<int32_t>(consumed - roomAt_.load()) >= 0)
+                producer_.wake();
         }
     }
 }

@@ -79,6 +79,10 @@ class Fifo {
     alignas(64) std::atomic<uint32_t> tail_{0};
     std::atomic<uint32_t> settled_{0};
     std::atomic<uint32_t> requested_{0};
+    // While the producer waits for room (waitingForRoom_), the tail_ it waits for: the
+    // consumer wakes it only from there.
+    std::atomic<bool> waitingForRoom_{false};
+    std::atomic<uint32_t> roomAt_{0};
     alignas(64) Sleeper consumer_;
     alignas(64) Sleeper producer_;
     std::atomic<bool> stop_{false};
