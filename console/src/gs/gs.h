@@ -80,8 +80,8 @@ GsThreading gsThreadingFromSettings(const settings::Settings& chosen);
 
 // On how many threads a GS thread draws the bands of a frame (BLOCKBREAK_GS_BANDS; 1: it
 // draws alone). Where the settings leave it to the machine: one fewer than its processors,
-// up to 4, and 1 with fewer than three: on two processors the helper gains on a quiet machine
-// and loses on a busy one, and it doubles the CPU time the GS takes.
+// up to 4, and 1 with fewer than three: on two processors the game's thread, the GS thread and
+// a helper share them, and the helper makes the game slower and the GS take more CPU time.
 int gsBandsFromSettings(const settings::Settings& chosen);
 
 class Gs {
