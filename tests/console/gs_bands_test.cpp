@@ -216,44 +216,27 @@ TEST(GsBands, DrawTheSameBitsAsOneThread) {
     }
 }
 
-TEST(GsBands, MapDealsEachBandItsShareInterleaved) {
+TEST(GsBands, MapDealsTheSlotsInTurnAndRunsCoverEachBandsRows) {
     for (int count : {2, 3, 8}) {
-        for (double share : {1.0 / count, 0.3, 0.6}) {
-            BandMap map;
-            map.deal(count, share);
-            std::vector<int> slots(static_cast<std::size_t>(count));
-            int longestRun = 0, run = 0, previous = -1;
-            for (int64_t row = 0; row < 2048; row += 16) {
-                const int owner = map.ownerOf(row);
-                ASSERT_GE(owner, 0);
-                ASSERT_LT(owner, count);
-                ++slots[static_cast<std::size_t>(owner)];
-                run = owner == previous ? run + 1 : 1;
-                longestRun = std::max(longestRun, run);
-                previous = owner;
-            }
-            const double total = static_cast<double>(BandMap::kSlots);
-            EXPECT_NEAR(slots[0], share * total, 1.0) << count << " bands, share " << share;
-            for (int band = 1; band < count; ++band)
-                EXPECT_NEAR(slots[static_cast<std::size_t>(band)],
-                            (1.0 - share) * total / (count - 1), 1.0)
-                    << count << " bands, share " << share << ", band " << band;
-            if (share == 1.0 / count) {
-                EXPECT_EQ(longestRun, 1) << "equal shares take turns: " << count;
-            }
-            // Runs of rows: each band's runs cover exactly its slots.
-            for (int band = 0; band < count; ++band) {
-                int64_t covered = 0;
-                map.forRuns(5, 2000, band, [&](int64_t y0, int64_t y1) {
-                    for (int64_t y = y0; y < y1; ++y)
-                        EXPECT_EQ(map.ownerOf(y), band) << y;
-                    covered += y1 - y0;
-                });
-                int64_t owned = 0;
-                for (int64_t y = 5; y < 2000; ++y)
-                    owned += map.ownerOf(y) == band;
-                EXPECT_EQ(covered, owned) << count << " bands, band " << band;
-            }
+        BandMap map;
+        map.deal(count);
+        for (int64_t row = 16; row < 2048; row += 16) {
+            EXPECT_NE(map.ownerOf(row), map.ownerOf(row - 16)) << count << " bands, row " << row;
+        }
+        // Each band's runs of rows cover exactly its slots.
+        for (int band = 0; band < count; ++band) {
+            int64_t covered = 0;
+            map.forRuns(5, 2000, band, [&](int64_t y0, int64_t y1) {
+                for (int64_t y = y0; y < y1; ++y)
+                    EXPECT_EQ(map.ownerOf(y), band) << y;
+                covered += y1 - y0;
+            });
+            int64_t owned = 0;
+            for (int64_t y = 5; y < 2000; ++y)
+                owned += map.ownerOf(y) == band;
+            EXPECT_GT(owned, 0) << count << " bands, band " << band;
+            EXPECT_EQ(covered, owned) << count << " bands, band " << band;
+            EXPECT_TRUE(map.reaches(5, 2000, band)) << count << " bands, band " << band;
         }
     }
 }

@@ -38,26 +38,10 @@ void stepRow(RowPlan& p, int64_t row) {
 
 }  // namespace
 
-void BandMap::deal(int count, double share) {
-    // Each slot goes to the thread furthest behind its share so far: the threads' slots
-    // interleave as evenly as the shares allow.
-    std::array<double, Bands::kMaxCount> want{}, have{};
-    want[0] = share;
-    for (int band = 1; band < count; ++band) {
-        want[static_cast<std::size_t>(band)] = (1.0 - share) / (count - 1);
-    }
+void BandMap::deal(int count) {
+    // In turn: every thread has slots all over the frame, whatever the frame draws where.
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
-        std::size_t best = 0;
-        double bestLag = -1e9;
-        for (std::size_t band = 0; band < static_cast<std::size_t>(count); ++band) {
-            const double lag = want[band] * static_cast<double>(slot + 1) - have[band];
-            if (lag > bestLag) {
-                bestLag = lag;
-                best = band;
-            }
-        }
-        owner_[slot] = static_cast<uint8_t>(best);
-        have[best] += 1.0;
+        owner_[slot] = static_cast<uint8_t>(slot % static_cast<std::size_t>(count));
     }
 }
 
@@ -307,7 +291,7 @@ bool layoutOf(const DrawState& st, Layout& l) {
 }  // namespace
 
 Bands::Bands(int count) : count_(std::clamp(count, 2, kMaxCount)) {
-    map_.deal(count_, 1.0 / count_);
+    map_.deal(count_);
     for (int band = 1; band < count_; ++band) {
         helpers_.push_back(std::make_unique<Helper>(band, map_));
     }

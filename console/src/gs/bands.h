@@ -26,14 +26,14 @@
 
 namespace console::gs {
 
-// Which thread draws each 16-row slot of the window's rows: thread 0 (the GS thread) a share
-// of the slots, the others the rest in equal parts, interleaved.
+// Which thread draws each 16-row slot of the window's rows: the slots dealt to the threads
+// in turn, thread 0 being the GS thread.
 class BandMap {
   public:
     static constexpr int kRowShift = 4;
     static constexpr std::size_t kSlots = 2048 >> kRowShift;
 
-    void deal(int count, double share);
+    void deal(int count);
     int ownerOf(int64_t row) const {
         return owner_[static_cast<std::size_t>(row >> kRowShift) & (kSlots - 1)];
     }
