@@ -43,6 +43,9 @@ constexpr int kDefaultWidth = 640;  // the window's size before the first frame 
 constexpr int kDefaultHeight = 480;
 constexpr int kVideoAttempts = 5;
 constexpr int kVideoRetryMilliseconds = 50;
+// How often the window's thread looks at its events (keys, focus, closing) when no request
+// wakes it: a few milliseconds of input delay at most, less than a frame.
+constexpr std::chrono::milliseconds kEventPoll{4};
 
 // Switch requests are for the game's thread; this one never takes them.
 void blockSwitchSignal() {
@@ -516,17 +519,12 @@ void WindowFrontend::close() {
     wake();
 }
 
-void WindowFrontend::wake() const {
-    // SDL wakes the window's thread by sending an X event to the window: held off while the
-    // thread takes the window down, which would make it a request for a window that is gone
-    // (an X error, which ends the process).
-    std::lock_guard lock(wakeMutex_);
-    const uint32_t type = wakeEvent_.load();
-    if (type == 0)
-        return;
-    SDL_Event event{};
-    event.type = type;
-    SDL_PushEvent(&event);
+void WindowFrontend::wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    requested_.notify_one();
 }
 
 void WindowFrontend::run(WindowOptions options, std::promise<std::string> started) {
@@ -538,19 +536,23 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
         started.set_value(failure);
         return;
     }
-    const uint32_t wakeEvent = SDL_RegisterEvents(1);
-    wakeEvent_.store(wakeEvent);
     started.set_value("");
 
     std::vector<std::promise<WindowShot>> reads;
     while (!stop_.load()) {
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 50) != 0) {
-            do {
-                if (event.type != wakeEvent)
-                    s.handle(*this, event);
-            } while (SDL_PollEvent(&event) != 0);
+        // The thread sleeps on its own requests and looks at the window's events every few
+        // milliseconds. It never waits inside SDL: while a thread waits there, every event
+        // pushed from another thread (ours or SDL's own) makes SDL send an X event to the
+        // window, and one sent as this thread takes the window down was an X error that
+        // ends the process.
+        {
+            std::unique_lock lock(mutex_);
+            requested_.wait_for(lock, kEventPoll, [&] { return woken_; });
+            woken_ = false;
         }
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            s.handle(*this, event);
 
         // The requests of other threads.
         std::optional<Frame> frame;
@@ -595,8 +597,6 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
             endProcessAtOnce(0);
         }
     }
-    std::lock_guard lock(wakeMutex_);
-    wakeEvent_.store(0);
 }
 
 }  // namespace console::host

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -75,17 +76,17 @@ class WindowFrontend final : public Frontend {
 
   private:
     void run(WindowOptions options, std::promise<std::string> started);
-    void wake() const;
+    void wake();
 
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> closeRequested_{false};
-    std::atomic<uint32_t> wakeEvent_{0};  // the SDL event type that wakes the thread
-    mutable std::mutex wakeMutex_;        // a wake in flight, or the end of the wakes
-    PadInputQueue input_;                 // filled by the window's thread
+    PadInputQueue input_;  // filled by the window's thread
 
     friend struct Session;
     std::mutex mutex_;  // guards the requests below, handed from other threads
+    std::condition_variable requested_;
+    bool woken_ = false;  // a request or the stop since the thread last looked
     Frame newest_;
     bool newFrame_ = false;
     std::vector<std::promise<WindowShot>> reads_;
