@@ -106,14 +106,14 @@ bool setUpEdges(const Vertex& v0, const Vertex& v1, const Vertex& v2, const Boun
     const int64_t cross = int64_t{mid->x - top->x} * (bottom->y - top->y) -
                           int64_t{mid->y - top->y} * (bottom->x - top->x);
     plan.longIsLeft = cross > 0;
-    plan.longEdge = EdgeWalker(top->x, top->y, bottom->x, bottom->y, plan.rowBegin);
+    plan.longEdge.start(top->x, top->y, bottom->x, bottom->y, plan.rowBegin);
     plan.switchRow = firstPixel(mid->y);
     if (plan.rowBegin < plan.switchRow) {
-        plan.upperEdge = EdgeWalker(top->x, top->y, mid->x, mid->y, plan.rowBegin);
+        plan.upperEdge.start(top->x, top->y, mid->x, mid->y, plan.rowBegin);
     }
     if (plan.switchRow < plan.rowEnd) {
-        plan.lowerEdge = EdgeWalker(mid->x, mid->y, bottom->x, bottom->y,
-                                    std::max(plan.switchRow, plan.rowBegin));
+        plan.lowerEdge.start(mid->x, mid->y, bottom->x, bottom->y,
+                             std::max(plan.switchRow, plan.rowBegin));
     }
     return true;
 }
