@@ -122,6 +122,64 @@ TEST(GifPacked, AdcQueuesAVertexWithoutDrawing) {
     EXPECT_EQ(mem[fb(6, 6)], 0x80000004u);
 }
 
+// Whole ST, RGBAQ, XYZ2 vertices (a model's stream) take a path of their own. It must leave
+// memory, the registers and the latches as the same quadwords do one descriptor at a time
+// (a six-register list, which that path does not take): for every primitive type, with
+// ADC, a drawing offset and a vertex count that leaves strips and fans part-way.
+TEST(GifPacked, ModelVertexRunsMatchTheDescriptorPath) {
+    const uint64_t prims[] = {PS2_GS_PRIM_TRI, PS2_GS_PRIM_TRISTRIP, PS2_GS_PRIM_TRIFAN,
+                              PS2_GS_PRIM_SPRITE, PS2_GS_PRIM_LINESTRIP};
+    std::mt19937 rng(7);
+    for (const uint64_t prim : prims) {
+        std::vector<Quadword> vertices;
+        const int count = 26;
+        for (int i = 0; i < count; ++i) {
+            const float q = 0.5f + static_cast<float>(rng() % 100) / 50.0f;
+            packedVertex(vertices, static_cast<float>(rng() % 64) / 8.0f,
+                         static_cast<float>(rng() % 64) / 8.0f, q, rng() & 0xFFFFFF,
+                         20 + static_cast<int>(rng() % 40), 20 + static_cast<int>(rng() % 40),
+                         rng() & 0xFFFFFF, rng() % 5 == 0);
+            // Sub-pixel positions.
+            vertices.back().lo += (rng() & 0xF) | uint64_t{rng() & 0xF} << 32;
+        }
+        auto run = [&](uint32_t nreg, uint64_t regs) {
+            Gs gs;
+            setupDraw(gs);
+            // A 64x64 texture over the frame itself, modulated by the vertex colour.
+            AdPacket()
+                .set(PS2_GS_XYOFFSET_1, 16 * 16 | uint64_t{8 * 16} << 32)
+                .set(PS2_GS_TEX0_1,
+                     uint64_t{1} << 14 | uint64_t{6} << 26 | uint64_t{6} << 30 | uint64_t{1} << 34)
+                .send(gs);
+            std::vector<Quadword> p{
+                {tagWord(count * 3 / nreg, true, 0, nreg, true, prim | 0x8), regs}};
+            p.insert(p.end(), vertices.begin(), vertices.end());
+            EXPECT_EQ(gs.sendGif(p), p.size());
+            // Vertices of XYZ2 alone draw with what the run left in the latches (textured,
+            // so that Q counts too).
+            std::vector<Quadword> latched{
+                {tagWord(3, true, 0, 1, true, PS2_GS_PRIM_TRI | 0x18), PS2_GIFTAG_REGS_XYZ2}};
+            for (const auto& [x, y] : {std::pair{24, 24}, {70, 30}, {40, 70}}) {
+                latched.push_back({static_cast<uint64_t>(x * 16) | uint64_t(y * 16) << 32, 9});
+            }
+            gs.sendGif(latched);
+            std::vector<uint64_t> registers;
+            for (const uint32_t r : {PS2_GS_ST, PS2_GS_RGBAQ, PS2_GS_XYZ2, PS2_GS_XYZ3}) {
+                registers.push_back(gs.readRegister(r));
+            }
+            auto mem = gs.memory();
+            return std::pair{std::vector<uint32_t>(mem.begin(), mem.begin() + 64 * 1024),
+                             registers};
+        };
+        const auto one = run(3, 0x512);
+        const auto two = run(6, 0x512512);
+        EXPECT_TRUE(one.first == two.first) << "primitive " << prim;
+        EXPECT_EQ(one.second, two.second) << "primitive " << prim;
+        EXPECT_GT(std::count_if(one.first.begin(), one.first.end(), [](uint32_t w) { return w; }),
+                  100);
+    }
+}
+
 TEST(GifPacked, FogUvAndPassThroughDescriptors) {
     Gs gs;
     std::vector<Quadword> p;

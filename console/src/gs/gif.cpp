@@ -56,6 +56,75 @@ void Gs::State::packedXyz(const Quadword& d) {
                current.fog, kick);
 }
 
+void Gs::State::packedModelVertices(std::span<const Quadword> data) {
+    const uint32_t type = gsRecord<ps2_gs_prim>(regs[PS2_GS_PRIM]).PRIM;
+    const bool list = type == PS2_GS_PRIM_TRI;
+    if (!list && type != PS2_GS_PRIM_TRISTRIP && type != PS2_GS_PRIM_TRIFAN) {
+        for (std::size_t i = 0; i + 3 <= data.size(); i += 3) {
+            packedSt(data[i]);
+            packedRgbaq(data[i + 1]);
+            packedXyz(data[i + 2]);
+        }
+        return;
+    }
+    // Triangles: nothing in the run changes the primitive, its context or the drawing
+    // state, so the offset is looked up once and each vertex is built in its queue slot
+    // straight from the data. The latches take the last vertex's values at the end.
+    const auto offset = gsRecord<ps2_gs_xyoffset>(regs[PS2_GS_XYOFFSET_1 + primAttributes().CTXT]);
+    const auto ofx = static_cast<int32_t>(offset.OFX), ofy = static_cast<int32_t>(offset.OFY);
+    for (std::size_t i = 0; i + 3 <= data.size(); i += 3) {
+        const auto st = packedAs<wire::PackedSt>(data[i]);
+        const auto colour = packedAs<wire::PackedRgbaq>(data[i + 1]);
+        const auto xyz = packedAs<wire::PackedXyz>(data[i + 2]);
+        // A strip drops its oldest vertex, a fan its second, once the next one comes.
+        if (queued == 3) {
+            if (type == PS2_GS_PRIM_TRISTRIP) {
+                queue[0] = queue[1];
+            }
+            queue[1] = queue[2];
+            queued = 2;
+        }
+        Vertex& v = queue[queued++];
+        v.x = static_cast<int32_t>(xyz.X) - ofx;
+        v.y = static_cast<int32_t>(xyz.Y) - ofy;
+        v.z = static_cast<uint32_t>(xyz.Z);
+        v.r = static_cast<uint8_t>(colour.R);
+        v.g = static_cast<uint8_t>(colour.G);
+        v.b = static_cast<uint8_t>(colour.B);
+        v.a = static_cast<uint8_t>(colour.A);
+        v.s = floatBits(static_cast<uint32_t>(st.S));
+        v.t = floatBits(static_cast<uint32_t>(st.T));
+        v.q = floatBits(static_cast<uint32_t>(st.Q));  // RGBAQ takes Q from the ST before it
+        v.u = current.u;
+        v.v = current.v;
+        v.fog = current.fog;
+        const bool kick = !xyz.ADC;
+        regs[PS2_GS_ST] = data[i].lo;
+        regs[PS2_GS_RGBAQ] = gsValue(ps2_gs_rgbaq{v.r, v.g, v.b, v.a, v.q});
+        regs[kick ? PS2_GS_XYZ2 : PS2_GS_XYZ3] = gsValue(ps2_gs_xyz{xyz.X, xyz.Y, xyz.Z});
+        if (queued == 3) {
+            if (kick) {
+                drawState();
+                drawTriangle(prepared, queue[0], queue[1], queue[2]);
+            }
+            if (list) {
+                queued = 0;
+            }
+        }
+    }
+    if (data.size() >= 3) {
+        const Vertex& last = queue[(queued + 2) % 3];
+        current.r = last.r;
+        current.g = last.g;
+        current.b = last.b;
+        current.a = last.a;
+        current.s = last.s;
+        current.t = last.t;
+        current.q = last.q;
+        qLatch = last.q;
+    }
+}
+
 std::size_t Gs::State::sendGif(std::span<const Quadword> packet) {
     const std::size_t used = executeGif(packet);
     settle();
@@ -103,11 +172,8 @@ std::size_t Gs::State::decodeTag(std::span<const Quadword> packet, bool& endOfPa
                 constexpr uint64_t kModelVertex = wire::gifRegisters(
                     {PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2});
                 if (nreg == 3 && (tag.regs & 0xFFF) == kModelVertex) {
-                    for (; i + 3 <= have; i += 3) {
-                        packedSt(data[i]);
-                        packedRgbaq(data[i + 1]);
-                        packedXyz(data[i + 2]);
-                    }
+                    i = have - have % 3;
+                    packedModelVertices(data.first(i));
                 }
                 // The descriptor index runs round the register list; counted rather than taken
                 // modulo NREG, as a division per quadword shows in a model's vertex stream. The

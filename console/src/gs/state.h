@@ -42,6 +42,8 @@ struct Gs::State {
     void packedRgbaq(const Quadword& data);
     void packedSt(const Quadword& data);
     void packedXyz(const Quadword& data);
+    // Whole vertices of ST, RGBAQ and XYZ2, the bulk of a model's data.
+    void packedModelVertices(std::span<const Quadword> data);
     void writeImage(std::span<const Quadword> data);
 
     // registers.cpp
