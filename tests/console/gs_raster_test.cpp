@@ -76,6 +76,17 @@ TEST(Raster, FloorDivisionIsExact) {
     }
 }
 
+// The first pixel at or after a 12.4 position, across zero and the coordinate range.
+TEST(Raster, FirstPixelIsTheCeiling) {
+    for (int64_t p = -70; p <= 70; ++p) {
+        EXPECT_EQ(console::gs::firstPixel(p), console::gs::ceilDiv(p, 16)) << p;
+    }
+    for (const int64_t p : {int64_t{INT32_MIN}, int64_t{INT32_MIN} + 1, int64_t{INT32_MAX},
+                            int64_t{0xFFFF}, int64_t{-0x8000}}) {
+        EXPECT_EQ(console::gs::firstPixel(p), console::gs::ceilDiv(p, 16)) << p;
+    }
+}
+
 TEST(Raster, TriangleCoverageFollowsTheTopLeftRule) {
     Gs gs;
     setupDraw(gs);

@@ -51,7 +51,8 @@ inline FloorDivision floorDivide(int64_t n, int64_t d) {
 
 // First pixel (row or column) at or after a 12.4 position: ceil(p / 16).
 inline int64_t firstPixel(int64_t p) {
-    return ceilDiv(p, 16);
+    // ceil(p / 16) = floor((p + 15) / 16), and the shift of a signed value floors.
+    return (p + 15) >> 4;
 }
 
 // Walks the exact ceiling of an edge's x, row by row. For the edge from (x0, y0) to (x1, y1)
