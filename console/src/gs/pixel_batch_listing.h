@@ -35,7 +35,7 @@ struct PixelAttributes {
 struct PixelGroup {
     int n;
     uint32_t zIndex, fIndex;
-    bool sharedSlots;  // the frame's stamp slots are the depth buffer's
+    bool sharedSlots;  // the frame's stamp slots are the depth buffer's, or need no stamps
 };
 
 // S, T, Q step by a float addition per pixel, in order: the n-th pixel's coordinates are not

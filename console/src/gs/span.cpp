@@ -602,6 +602,7 @@ PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands) {
     if (selectBatchedRows(st) != nullptr) {
         p.pending = std::make_unique<PendingPixels>();
         p.ctx.pending = p.pending.get();
+        p.ctx.batchOrderKept = stateKeepsBatchOrder(p.ctx);
     }
     if (bands != nullptr && bands->prepare(st, p.ctx, p.rows)) {
         p.bands = bands;

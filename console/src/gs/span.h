@@ -27,6 +27,9 @@ struct SpanContext {
     uint32_t rgbOnlyKeep = 0;          // extra bits kept when AFAIL says RGB only
     float scaleU = 0, scaleV = 0;      // STQ: texture size times 65536
     PendingPixels* pending = nullptr;  // where the batched loop keeps pixels across primitives
+    // Every primitive inside the state's scissor keeps the batched loop's order (see
+    // stateKeepsBatchOrder()).
+    bool batchOrderKept = false;
 };
 
 // Draws every row of a plan. The plan is consumed (its walkers are stepped).

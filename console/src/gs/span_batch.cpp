@@ -91,7 +91,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
         return;
     }
     PendingPixels& pending = *c.pending;
-    if (!batchKeepsOrder(c, plan)) {
+    if (!c.batchOrderKept && !batchKeepsOrder(c, plan)) {
         pending.flush();
         selectPixelVectorRows (*c.st)(c, plan);
         return;
@@ -132,6 +132,8 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
     const Avx2PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
 
+    // Frame words need stamps of their own unless the state's depth reads cannot meet them.
+    const bool markFrames = !c.batchOrderKept;
     SimdRowWalk<kGouraud, kPersp> rows(plan, st);
     for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
         int64_t left, right;
@@ -173,7 +175,9 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
                 batch.count = n + (drawn ? 1 : 0);
                 if (zte) {
                     pending.mark(zIndex, drawn);
-                    pending.mark(fIndex, drawn);
+                    if (markFrames) {
+                        pending.mark(fIndex, drawn);
+                    }
                 }
                 if (batch.count >= PixelBatch::kCapacity) {
                     pending.flush();
@@ -194,7 +198,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
                 // frame mark could reach a later pixel's depth slot in the same group only
                 // through the slots' wrap at 4096, never by the same word: within a primitive
                 // the frame and depth words are the same or apart (batchKeepsOrder).
-                const bool sharedSlots = ((fRow - zRow) & 4095) == 0;
+                const bool sharedSlots = !markFrames || ((fRow - zRow) & 4095) == 0;
                 for (int64_t x = left; x < right;) {
                     const uint32_t ux = static_cast<uint32_t>(x);
                     PixelGroup g;
@@ -276,6 +280,17 @@ bool plainRepeat(const AxisWrap& w) {
 
 }  // namespace
 
+bool stateKeepsBatchOrder(const SpanContext& c) {
+    const DrawState& st = *c.st;
+    RowPlan whole;
+    whole.rowBegin = st.scissorY0;
+    whole.rowEnd = int64_t{st.scissorY1} + 1;
+    whole.clipX0 = st.scissorX0;
+    whole.clipX1 = int64_t{st.scissorX1} + 1;
+    return whole.rowBegin < whole.rowEnd && whole.clipX0 < whole.clipX1 &&
+           batchKeepsOrder(c, whole);
+}
+
 RowsFunction selectBatchedRows(const DrawState& st, Lanes widest) {
     const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
     if (!isSimpleState(st) || !st.textured || !ct32 || st.tex.tfx != 0 ||
@@ -290,6 +305,10 @@ RowsFunction selectBatchedRows(const DrawState& st, Lanes widest) {
 }
 
 #else
+
+bool stateKeepsBatchOrder(const SpanContext&) {
+    return false;
+}
 
 RowsFunction selectBatchedRows(const DrawState&, Lanes) {
     return nullptr;

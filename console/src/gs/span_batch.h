@@ -14,4 +14,11 @@ enum class Lanes { Sse2, Avx2, Avx512 };
 // processor has. nullptr for other states or without SSE2.
 RowsFunction selectBatchedRows(const DrawState& st, Lanes widest = Lanes::Avx512);
 
+// Whether every primitive of the state keeps the order the batched loop needs, checked once
+// for the whole scissor rectangle: the texture lies apart from the rows the state can write,
+// and its depth words are its frame words or lie apart from them too. A pixel then never
+// reads a word that another waiting pixel is to write as its frame word, and the batched loop
+// stamps depth words only.
+bool stateKeepsBatchOrder(const SpanContext& c);
+
 }  // namespace console::gs
