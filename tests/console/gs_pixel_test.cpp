@@ -509,6 +509,82 @@ TEST(Texture, FontLoopMatchesTheGeneralOne) {
     }
 }
 
+// The same where the font's texture lies in rows the glyphs write, or the depth buffer is the
+// frame itself: the font loop (eight pixels at a time where it can) must still read and write
+// each word when one pixel after another would.
+TEST(Texture, FontLoopKeepsThePixelOrderWhereBuffersMeet) {
+    std::mt19937 rng(12);
+    std::vector<uint8_t> indices(16 * 16 / 2);
+    for (auto& b : indices) {
+        b = static_cast<uint8_t>(rng());
+    }
+    std::vector<uint32_t> table(16);
+    for (auto& t : table) {
+        t = rng() & (rng() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+    }
+    // The 64-pixel-wide buffers of setupDraw: a block is one 64-pixel row.
+    const struct {
+        const char* name;
+        uint32_t texBlock, zbp;
+    } layouts[] = {
+        {"texture in the frame's rows", 10, 16},
+        {"texture in the depth buffer's rows", 16 * 32 + 20, 16},
+        {"depth buffer in the frame", kTexBlock, 0},
+    };
+    const uint64_t tests[] = {test1(1, 7, 0, 0, 2), test1(1, 6, 0x20, 2, 3)};
+    for (const auto& layout : layouts) {
+        for (const uint64_t test : tests) {
+            std::vector<uint32_t> frames[2];
+            for (int general = 0; general < 2; ++general) {
+                Gs gs;
+                setupDraw(gs);
+                std::mt19937 geometry(5);
+                auto mem = gs.memory();
+                for (std::size_t i = 0; i < 64 * 64; ++i) {
+                    mem[fb(0, 0) + i] = static_cast<uint32_t>(geometry());
+                    mem[zb(0, 0) + i] = static_cast<uint32_t>(geometry()) >> 8;
+                }
+                upload(gs, layout.texBlock, 1, PS2_GS_PSMT4, 0, 0, 16, 16, indices);
+                upload(gs, 300, 1, PS2_GS_PSMCT32, 0, 0, 16, 1, wordsToBytes(table));
+                const uint64_t texture =
+                    (tex0(PS2_GS_PSMT4, 4, 4, 1, 0, 300, 0, 0, 1) & ~uint64_t{0x3FFF}) |
+                    layout.texBlock;
+                AdPacket()
+                    .set(PS2_GS_ZBUF_1, layout.zbp | uint64_t{1} << 24)
+                    .set(PS2_GS_TEX0_1, texture)
+                    .set(PS2_GS_TEST_1, test)
+                    .set(PS2_GS_ALPHA_1, 0x2 << 2 | 0x2 << 4 | 0x2 << 6 | uint64_t{0x80} << 32)
+                    .send(gs);
+                // Glyph rows over the texture's own words: in the frame's row 10, the depth
+                // buffer's row 20, and the rows after them.
+                for (const double y : {10.0, 11.0, 20.0, 21.0}) {
+                    const double v = y == 10.0 || y == 20.0 ? 0.0 : 8.0;
+                    draw(gs, kSprite | kTME | kFST | (general ? kABE : 0),
+                         {{.x = 0, .y = y, .z = 0xFFFFFF, .u = 0, .v = v},
+                          {.x = 16, .y = y + 1, .z = 0xFFFFFF, .u = 16, .v = v + 1}});
+                }
+                for (int k = 0; k < 40; ++k) {
+                    const double x = (geometry() % 900) / 16.0, y = (geometry() % 900) / 16.0;
+                    const auto z = static_cast<uint32_t>(geometry() % 0x1000000);
+                    const double u = (geometry() % 128) / 16.0, v = (geometry() % 128) / 16.0;
+                    draw(gs, kSprite | kTME | kFST | (general ? kABE : 0),
+                         {{.x = x, .y = y, .z = z, .u = u, .v = v},
+                          {.x = x + 4 + geometry() % 12,
+                           .y = y + 2 + geometry() % 14,
+                           .z = z,
+                           .u = u + 8,
+                           .v = v + 8}});
+                }
+                frames[general].assign(mem.begin(), mem.begin() + zb(0, 64));
+            }
+            const auto first = std::mismatch(frames[0].begin(), frames[0].end(), frames[1].begin());
+            EXPECT_TRUE(first.first == frames[0].end())
+                << layout.name << ", TEST " << std::hex << test << ": word "
+                << (first.first - frames[0].begin());
+        }
+    }
+}
+
 // Plain untextured sprites (the clear) are filled row by row; with a neutral blend the same
 // sprite goes through the general loop. Both must leave the same bits in every frame and
 // depth format, with masks, odd edges on 16-bit pixels and depth writes on or off.

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "gs/bands.h"
+#include "gs/font_rows.h"
 #include "gs/pixel_batch.h"
 #include "gs/simd.h"
 #include "gs/span_batch.h"
@@ -369,24 +370,22 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
 // one of the table's 16 entries combined with the same vertex colour, so the texture function
 // and the alpha test are worked out once per primitive for the 16 entries; a pixel then only
 // tests its depth, reads its index and writes what its entry says.
+template <bool kWide>
 void drawFontRows(const SpanContext& c, RowPlan& plan) {
     uint32_t* const mem = c.mem;
     const PixelState<kAlphaTestedState> p(c);
-    struct Entry {
-        uint32_t value;      // the frame word before the kept bits
-        uint32_t keep;       // frame bits that keep their old value (all when not written)
-        uint32_t depthKeep;  // depth word bits that keep their old value
-    };
-    std::array<Entry, 16> entries;
+    // The 16 entries: the frame word before the kept bits, the frame bits that keep their old
+    // value (all when not written) and the depth word bits that keep theirs.
+    alignas(32) std::array<uint32_t, 16> values, keeps, depthKeeps;
     for (uint32_t i = 0; i < 16; ++i) {
         const Rgba colour = textureFunction(p.tex.tfx, p.tex.tcc, p.tex.clut[i], p.flat);
         Writes writes{true, p.zWrite, 0};
         const bool drawn = alphaStage(p, colour.a, writes);
         const uint32_t alpha = static_cast<uint32_t>(colour.a) | (p.fba ? 0x80u : 0u);
-        entries[i] = {static_cast<uint32_t>(colour.r) | static_cast<uint32_t>(colour.g) << 8 |
-                          static_cast<uint32_t>(colour.b) << 16 | alpha << 24,
-                      drawn && writes.frame ? writes.keep : ~0u,
-                      drawn && writes.z ? 0xFF000000u : ~0u};
+        values[i] = static_cast<uint32_t>(colour.r) | static_cast<uint32_t>(colour.g) << 8 |
+                    static_cast<uint32_t>(colour.b) << 16 | alpha << 24;
+        keeps[i] = drawn && writes.frame ? writes.keep : ~0u;
+        depthKeeps[i] = drawn && writes.z ? 0xFF000000u : ~0u;
     }
     const TextureState& tex = p.tex;
     const uint32_t texBase = tex.geometry.baseWord * 8, texStride = tex.geometry.stride;
@@ -396,8 +395,36 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
             const uint32_t uy = static_cast<uint32_t>(row);
             const uint32_t zRow = static_cast<uint32_t>(pixelIndex(p.zbuf, 32, 0, uy));
             const uint32_t fRow = static_cast<uint32_t>(pixelIndex(p.frame, 32, 0, uy));
-            for (int64_t x = left; x < right;
-                 ++x, advance(a, d, false, p.zte, true, false, false)) {
+            int64_t x = left;
+#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
+            // A row of one depth (a glyph's) goes eight pixels at a time as far as it can.
+            if (kWide && (!p.zte || d.z == 0)) {
+                FontRow r;
+                r.mem = mem;
+                r.value = values.data();
+                r.keep = keeps.data();
+                r.depthKeep = depthKeeps.data();
+                r.texBase = texBase;
+                r.texStride = texStride;
+                r.wrapU = tex.wrapU;
+                r.wrapV = tex.wrapV;
+                r.zRow = zRow;
+                r.fRow = fRow;
+                r.zte = p.zte;
+                r.zWrite = p.zWrite;
+                r.ztst = p.ztst;
+                r.z = p.zte ? clampDepth(a.z, p.zmax) : 0;
+                r.u = a.u;
+                r.v = a.v;
+                r.du = d.u;
+                r.dv = d.v;
+                x = drawFontGroupsAvx2(r, left, right);
+                const auto done = static_cast<uint32_t>(x - left);
+                a.u += done * d.u;
+                a.v += done * d.v;
+            }
+#endif
+            for (; x < right; ++x, advance(a, d, false, p.zte, true, false, false)) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 uint32_t z = 0, zIndex = 0;
                 if (p.zte && !depthStage(p, mem, a.z, zRow, ux, z, zIndex)) {
@@ -408,14 +435,14 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
                 const uint32_t v =
                     static_cast<uint32_t>(tex.wrapV.apply(static_cast<int32_t>(a.v) >> 16));
                 const uint32_t n = (texBase + v * texStride + u) & kNibbleMask;
-                const Entry& e = entries[(mem[n >> 3] >> ((n & 7) * 4)) & 0xFu];
+                const uint32_t i = (mem[n >> 3] >> ((n & 7) * 4)) & 0xFu;
                 // Without branches (the indices of a glyph are as good as random): an entry
                 // that writes nothing keeps every bit.
                 uint32_t& word = mem[(fRow + ux) & kWordMask];
-                word = (e.value & ~e.keep) | (word & e.keep);
+                word = (values[i] & ~keeps[i]) | (word & keeps[i]);
                 if (p.zWrite) {
                     uint32_t& depth = mem[zIndex];
-                    depth = (depth & e.depthKeep) | (z & ~e.depthKeep);
+                    depth = (depth & depthKeeps[i]) | (z & ~depthKeeps[i]);
                 }
             }
         });
@@ -467,7 +494,7 @@ RowsFunction byFormat(const DrawState& st) {
     if (st.tex.psm == PS2_GS_PSMT4 && st.tex.clutPsm == PS2_GS_PSMCT32 &&
         isAlphaTestedSimpleState(st)) {
         if (kTex == 1 && st.fst && !st.gouraud) {
-            return drawFontRows;
+            return hasAvx2() ? drawFontRows<true> : drawFontRows<false>;
         }
         return st.fst ? byShading<kTex, false, kNibbleTexels, kAlphaTestedState>(st.gouraud)
                       : byShading<kTex, true, kNibbleTexels, kAlphaTestedState>(st.gouraud);
