@@ -158,6 +158,7 @@ std::vector<uint32_t> expectSameAsGeneralLoop(const DrawState& st,
         std::vector<uint32_t> mem = memory;
         PreparedDraw prepared = prepareDraw(st, mem.data());
         prepared.rows = selectBatchedRows(st, width.lanes);
+        prepared.triangles = selectBatchedTriangles(st, width.lanes);
         if (prepared.rows == nullptr) {
             ADD_FAILURE() << "no batched loop for " << label;
             return general;

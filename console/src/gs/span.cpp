@@ -630,9 +630,11 @@ PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands) {
         p.pending = std::make_unique<PendingPixels>();
         p.ctx.pending = p.pending.get();
         p.ctx.batchOrderKept = stateKeepsBatchOrder(p.ctx);
+        p.triangles = selectBatchedTriangles(st);
     }
     if (bands != nullptr && bands->prepare(st, p.ctx, p.rows)) {
         p.bands = bands;
+        p.triangles = nullptr;  // the bands split the plans
     }
     return p;
 }

@@ -35,6 +35,10 @@ struct SpanContext {
 // Draws every row of a plan. The plan is consumed (its walkers are stepped).
 using RowsFunction = void (*)(const SpanContext& c, RowPlan& plan);
 
+// Sets a triangle up in plan and draws it in one go (its flat colour is that of v2).
+using TriangleFunction = void (*)(SpanContext& c, RowPlan& plan, const Vertex& v0, const Vertex& v1,
+                                  const Vertex& v2);
+
 // Sets up the context of a primitive whose flat colour is that of vertex v.
 SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v);
 
@@ -64,6 +68,9 @@ struct PreparedDraw {
 
     SpanContext ctx;
     RowsFunction rows = nullptr;
+    // Where set, triangles take it instead of draw(): the batched loop sets up its own
+    // triangles (in plan) and lists them in the same call.
+    TriangleFunction triangles = nullptr;
     RowPlan plan;
     std::unique_ptr<PendingPixels> pending;
     Bands* bands = nullptr;  // splits the state's primitives into bands, or none

@@ -11,6 +11,7 @@
 #include "gs/pixel_batch_listing.h"
 #include "gs/span_common.h"
 #include "gs/span_sse2.h"
+#include "gs/triangle_setup.h"
 
 namespace console::gs {
 
@@ -243,6 +244,32 @@ BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawRowsBatchedAvx2(const SpanContext
     listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
 }
 
+// A triangle set up and listed in one function compiled for AVX2, without the calls of the
+// plan's way through PreparedDraw::draw().
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
+BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawTriangleBatchedAvx2(SpanContext& c, RowPlan& plan,
+                                                                   const Vertex& v0,
+                                                                   const Vertex& v1,
+                                                                   const Vertex& v2) {
+    if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
+        setFlatColour(c, v2);
+        listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
+    }
+}
+
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
+void drawTriangleBatched(SpanContext& c, RowPlan& plan, const Vertex& v0, const Vertex& v1,
+                         const Vertex& v2) {
+    if constexpr (kLanes != Lanes::Sse2) {
+        drawTriangleBatchedAvx2<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
+    } else {
+        if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
+            setFlatColour(c, v2);
+            listRows<kTex, kPersp, kGouraud, kGreater, Lanes::Sse2>(c, plan);
+        }
+    }
+}
+
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
     if constexpr (kLanes != Lanes::Sse2) {
@@ -252,21 +279,31 @@ void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
     }
 }
 
+// A batched loop in its two forms.
+struct BatchedLoop {
+    RowsFunction rows = nullptr;
+    TriangleFunction triangles = nullptr;
+};
+
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
+constexpr BatchedLoop kBatchedLoop{drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kLanes>,
+                                   drawTriangleBatched<kTex, kPersp, kGouraud, kGreater, kLanes>};
+
 template <int kTex, bool kPersp, bool kGreater, Lanes kLanes>
-RowsFunction byShading(bool gouraud) {
-    return gouraud ? drawRowsBatched<kTex, kPersp, true, kGreater, kLanes>
-                   : drawRowsBatched<kTex, kPersp, false, kGreater, kLanes>;
+BatchedLoop byShading(bool gouraud) {
+    return gouraud ? kBatchedLoop<kTex, kPersp, true, kGreater, kLanes>
+                   : kBatchedLoop<kTex, kPersp, false, kGreater, kLanes>;
 }
 
 template <int kTex, bool kPersp, Lanes kLanes>
-RowsFunction byDepth(const DrawState& st) {
+BatchedLoop byDepth(const DrawState& st) {
     const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
     return greater ? byShading<kTex, kPersp, true, kLanes>(st.gouraud)
                    : byShading<kTex, kPersp, false, kLanes>(st.gouraud);
 }
 
 template <Lanes kLanes>
-RowsFunction byTexture(const DrawState& st) {
+BatchedLoop byTexture(const DrawState& st) {
     const bool bilinear = st.tex.bilinear;
     if (st.fst) {
         return bilinear ? byDepth<2, false, kLanes>(st) : byDepth<1, false, kLanes>(st);
@@ -291,17 +328,29 @@ bool stateKeepsBatchOrder(const SpanContext& c) {
            batchKeepsOrder(c, whole);
 }
 
-RowsFunction selectBatchedRows(const DrawState& st, Lanes widest) {
+namespace {
+
+BatchedLoop selectBatched(const DrawState& st, Lanes widest) {
     const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
     if (!isSimpleState(st) || !st.textured || !ct32 || st.tex.tfx != 0 ||
         !plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
-        return nullptr;
+        return {};
     }
     if (widest == Lanes::Avx512 && hasAvx512()) {
         return byTexture<Lanes::Avx512>(st);
     }
     return widest != Lanes::Sse2 && hasAvx2() ? byTexture<Lanes::Avx2>(st)
                                               : byTexture<Lanes::Sse2>(st);
+}
+
+}  // namespace
+
+RowsFunction selectBatchedRows(const DrawState& st, Lanes widest) {
+    return selectBatched(st, widest).rows;
+}
+
+TriangleFunction selectBatchedTriangles(const DrawState& st, Lanes widest) {
+    return selectBatched(st, widest).triangles;
 }
 
 #else
@@ -311,6 +360,10 @@ bool stateKeepsBatchOrder(const SpanContext&) {
 }
 
 RowsFunction selectBatchedRows(const DrawState&, Lanes) {
+    return nullptr;
+}
+
+TriangleFunction selectBatchedTriangles(const DrawState&, Lanes) {
     return nullptr;
 }
 

@@ -13,6 +13,8 @@ enum class Lanes { Sse2, Avx2, Avx512 };
 // combined by modulate: the batched loop, with the widest lanes up to widest that the
 // processor has. nullptr for other states or without SSE2.
 RowsFunction selectBatchedRows(const DrawState& st, Lanes widest = Lanes::Avx512);
+// The same loop with the triangle set-up in it (see PreparedDraw::triangles).
+TriangleFunction selectBatchedTriangles(const DrawState& st, Lanes widest = Lanes::Avx512);
 
 // Whether every primitive of the state keeps the order the batched loop needs, checked once
 // for the whole scissor rectangle: the texture lies apart from the rows the state can write,
