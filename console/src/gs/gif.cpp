@@ -69,9 +69,12 @@ void Gs::State::packedModelVertices(std::span<const Quadword> data) {
     }
     // Triangles: nothing in the run changes the primitive, its context or the drawing
     // state, so the offset is looked up once and each vertex is built in its queue slot
-    // straight from the data. The latches take the last vertex's values at the end.
+    // straight from the data. The latches and the vertex registers take the last values at
+    // the end.
     const auto offset = gsRecord<ps2_gs_xyoffset>(regs[PS2_GS_XYOFFSET_1 + primAttributes().CTXT]);
     const auto ofx = static_cast<int32_t>(offset.OFX), ofy = static_cast<int32_t>(offset.OFY);
+    const Quadword* lastKick = nullptr;  // the last XYZ2 of the run, drawing and not
+    const Quadword* lastQueued = nullptr;
     for (std::size_t i = 0; i + 3 <= data.size(); i += 3) {
         const auto st = packedAs<wire::PackedSt>(data[i]);
         const auto colour = packedAs<wire::PackedRgbaq>(data[i + 1]);
@@ -99,9 +102,8 @@ void Gs::State::packedModelVertices(std::span<const Quadword> data) {
         v.v = current.v;
         v.fog = current.fog;
         const bool kick = !xyz.ADC;
-        regs[PS2_GS_ST] = data[i].lo;
-        regs[PS2_GS_RGBAQ] = gsValue(ps2_gs_rgbaq{v.r, v.g, v.b, v.a, v.q});
-        regs[kick ? PS2_GS_XYZ2 : PS2_GS_XYZ3] = gsValue(ps2_gs_xyz{xyz.X, xyz.Y, xyz.Z});
+        // The last vertex of each kind is what the register keeps.
+        (kick ? lastKick : lastQueued) = &data[i + 2];
         if (queued == 3) {
             if (kick) {
                 drawState();
@@ -112,8 +114,17 @@ void Gs::State::packedModelVertices(std::span<const Quadword> data) {
             }
         }
     }
+    for (const auto& [address, quadword] :
+         {std::pair{PS2_GS_XYZ2, lastKick}, std::pair{PS2_GS_XYZ3, lastQueued}}) {
+        if (quadword != nullptr) {
+            const auto xyz = packedAs<wire::PackedXyz>(*quadword);
+            regs[address] = gsValue(ps2_gs_xyz{xyz.X, xyz.Y, xyz.Z});
+        }
+    }
     if (data.size() >= 3) {
         const Vertex& last = queue[(queued + 2) % 3];
+        regs[PS2_GS_ST] = data[data.size() - 3].lo;
+        regs[PS2_GS_RGBAQ] = gsValue(ps2_gs_rgbaq{last.r, last.g, last.b, last.a, last.q});
         current.r = last.r;
         current.g = last.g;
         current.b = last.b;
