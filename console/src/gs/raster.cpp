@@ -87,11 +87,7 @@ void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1) {
     // Colour, depth, fog and Q come from the second vertex; texture coordinates run linearly
     // from the first vertex's corner to the second's, whatever the corner order.
     const DrawState& st = *prepared.ctx.st;
-    SpanContext& ctx = prepared.ctx;
-    ctx.flatR = v1.r;
-    ctx.flatG = v1.g;
-    ctx.flatB = v1.b;
-    ctx.flatA = v1.a;
+    setFlatColour(prepared.ctx, v1);
     const Bounds clip = scissorBounds(st);
     const int64_t x0 = std::max(firstPixel(std::min(v0.x, v1.x)), clip.x0);
     const int64_t x1 = std::min(firstPixel(std::max(v0.x, v1.x)), clip.x1);

@@ -62,11 +62,9 @@ inline int64_t firstPixel(int64_t p) {
 class EdgeWalker {
   public:
     EdgeWalker() = default;
-    EdgeWalker(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t row) {
-        start(x0, y0, x1, y1, row);
-    }
-    // Sets the walker up in place. One built elsewhere and copied in is read back with wider
-    // loads than the stores that wrote it, which stalls the processor on every triangle.
+    // Sets the walker up for the edge from (x0, y0) to (x1, y1), at pixel row `row`. In
+    // place: a walker built elsewhere and copied in is read back with wider loads than the
+    // stores that wrote it, which stalls the processor on every triangle.
     void start(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int64_t row) {
         const int64_t dx = x1 - x0;
         const int64_t dy = y1 - y0;

@@ -571,10 +571,7 @@ SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v)
     SpanContext c;
     c.st = &st;
     c.mem = mem;
-    c.flatR = v.r;
-    c.flatG = v.g;
-    c.flatB = v.b;
-    c.flatA = v.a;
+    setFlatColour(c, v);
     c.zmax = zLimit(st.zpsm);
     c.zWrite = st.zte && !st.zmsk;
     c.frame16 = storageBits(st.framePsm) == 16;

@@ -32,6 +32,15 @@ struct SpanContext {
     bool batchOrderKept = false;
 };
 
+// The flat colour of a primitive: that of the vertex that completed it (a triangle's third,
+// a sprite's second).
+inline void setFlatColour(SpanContext& c, const Vertex& v) {
+    c.flatR = v.r;
+    c.flatG = v.g;
+    c.flatB = v.b;
+    c.flatA = v.a;
+}
+
 // Draws every row of a plan. The plan is consumed (its walkers are stepped).
 using RowsFunction = void (*)(const SpanContext& c, RowPlan& plan);
 

@@ -244,17 +244,24 @@ BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawRowsBatchedAvx2(const SpanContext
     listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
 }
 
-// A triangle set up and listed in one function compiled for AVX2, without the calls of the
-// plan's way through PreparedDraw::draw().
+// A triangle set up and listed in one call, without the plan's way through
+// PreparedDraw::draw().
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
+[[gnu::always_inline]] inline void setUpAndList(SpanContext& c, RowPlan& plan, const Vertex& v0,
+                                                const Vertex& v1, const Vertex& v2) {
+    if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
+        setFlatColour(c, v2);
+        listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
+    }
+}
+
+// The same compiled for AVX2, where the lanes' functions can be inlined.
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawTriangleBatchedAvx2(SpanContext& c, RowPlan& plan,
                                                                    const Vertex& v0,
                                                                    const Vertex& v1,
                                                                    const Vertex& v2) {
-    if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
-        setFlatColour(c, v2);
-        listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
-    }
+    setUpAndList<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
 }
 
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
@@ -263,10 +270,7 @@ void drawTriangleBatched(SpanContext& c, RowPlan& plan, const Vertex& v0, const 
     if constexpr (kLanes != Lanes::Sse2) {
         drawTriangleBatchedAvx2<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
     } else {
-        if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
-            setFlatColour(c, v2);
-            listRows<kTex, kPersp, kGouraud, kGreater, Lanes::Sse2>(c, plan);
-        }
+        setUpAndList<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
     }
 }
 

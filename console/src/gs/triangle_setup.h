@@ -10,7 +10,6 @@
 #include "gs/raster.h"
 #include "gs/rows.h"
 #include "gs/simd.h"
-#include "gs/span.h"
 
 namespace console::gs {
 
@@ -165,14 +164,6 @@ inline bool setUpTriangle(const DrawState& st, const Vertex& v0, const Vertex& v
     }
     setUpPlanes(Needs(st), v0, v1, v2, static_cast<double>(plan.rowBegin), plan);
     return true;
-}
-
-// Flat shading takes the colour of the vertex that completed the triangle.
-inline void setFlatColour(SpanContext& c, const Vertex& v) {
-    c.flatR = v.r;
-    c.flatG = v.g;
-    c.flatB = v.b;
-    c.flatA = v.a;
 }
 
 }  // namespace console::gs
