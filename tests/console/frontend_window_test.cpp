@@ -275,8 +275,9 @@ TEST_F(Window, FullScreenCoversTheScreenWithoutAWindowManager) {
     const auto [full, server] = settle(*window, covers);
     ASSERT_TRUE(covers(full, server)) << "window " << server << ", desktop " << full.desktop;
     const auto box = console::host::letterbox(server.w, server.h, 4.0 / 3.0);
+    const auto& contents = full.contents;
     auto at = [&](int x, int y) {
-        return full.contents.pixels[static_cast<size_t>(y) * full.contents.width + x] | kBlack;
+        return contents.pixels[static_cast<size_t>(y) * contents.width + x] | kBlack;
     };
     EXPECT_EQ(at(box.x + box.w / 4, box.y + box.h / 4), kRed);
     EXPECT_EQ(at(box.x + box.w * 3 / 4, box.y + box.h / 4), kGreen);

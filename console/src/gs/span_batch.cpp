@@ -239,7 +239,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 // The row loop with AVX2 lanes: inlined whole into a function compiled for AVX2, as the
 // lanes' functions can only be inlined there.
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawRowsBatchedAvx2(const SpanContext& c,
+[[gnu::flatten]] BLOCKBREAK_AVX2_CODE void drawRowsBatchedAvx2(const SpanContext& c,
                                                                RowPlan& plan) {
     listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
 }
@@ -257,7 +257,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
 
 // The same compiled for AVX2, where the lanes' functions can be inlined.
 template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-BLOCKBREAK_AVX2_CODE [[gnu::flatten]] void drawTriangleBatchedAvx2(SpanContext& c, RowPlan& plan,
+[[gnu::flatten]] BLOCKBREAK_AVX2_CODE void drawTriangleBatchedAvx2(SpanContext& c, RowPlan& plan,
                                                                    const Vertex& v0,
                                                                    const Vertex& v1,
                                                                    const Vertex& v2) {
