@@ -1,5 +1,6 @@
 // Turns the general registers of the primitive's context into the rasterizer's DrawState.
 // It is rebuilt only after a register that affects drawing has changed.
+#include "gs/pixel_batch.h"
 #include "gs/state.h"
 
 namespace console::gs {
@@ -166,8 +167,12 @@ const DrawState& Gs::State::drawState() {
                          gsRecord<ps2_gs_clamp>(regs[PS2_GS_CLAMP_1 + c]),
                          gsRecord<ps2_gs_texa>(regs[PS2_GS_TEXA]));
 
+    // The old state's waiting pixels are written with its own shading before it goes; their
+    // list is kept for the new state.
+    prepared.flushPending();
+    std::unique_ptr<PendingPixels> spare = std::move(prepared.pending);
     resolved = s;
-    prepared = prepareDraw(resolved, mem, bands.get());
+    prepared = prepareDraw(resolved, mem, bands.get(), std::move(spare));
     resolvedValid = true;
     return resolved;
 }

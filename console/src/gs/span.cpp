@@ -620,11 +620,16 @@ bool PreparedDraw::fill(int x0, int y0, int x1, int y1, uint32_t z) {
 }
 
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands) {
+    return prepareDraw(st, mem, bands, nullptr);
+}
+
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands,
+                         std::unique_ptr<PendingPixels>&& spare) {
     PreparedDraw p;
     p.ctx = makeSpanContext(st, mem, Vertex{});
     p.rows = selectRows(st);
     if (selectBatchedRows(st) != nullptr) {
-        p.pending = std::make_unique<PendingPixels>();
+        p.pending = spare != nullptr ? std::move(spare) : std::make_unique<PendingPixels>();
         p.ctx.pending = p.pending.get();
         p.ctx.batchOrderKept = stateKeepsBatchOrder(p.ctx);
         p.triangles = selectBatchedTriangles(st);

@@ -86,6 +86,10 @@ struct PreparedDraw {
 };
 // With bands, the state's primitives are split across their threads where it can be.
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands = nullptr);
+// The same taking a spare PendingPixels (flushed; or none) instead of a new one: its stamps
+// stay valid, and clearing them for every state cost more than the state's change.
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands,
+                         std::unique_ptr<PendingPixels>&& spare);
 
 // drawTriangle() and drawSprite() with the state already prepared.
 void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1, const Vertex& v2);
