@@ -107,10 +107,7 @@ TextureState Gs::State::textureState(const ps2_gs_tex0& tex0, const ps2_gs_tex1&
     return t;
 }
 
-const DrawState& Gs::State::drawState() {
-    if (resolvedValid) {
-        return resolved;
-    }
+const DrawState& Gs::State::resolveDrawState() {
     DrawState s;
     const ps2_gs_prim attributes = primAttributes();
     s.gouraud = attributes.IIP;

@@ -65,11 +65,8 @@ void drawTriangle(const DrawState& st, const Vertex& v0, const Vertex& v1, const
     drawTriangle(prepared, v0, v1, v2);
 }
 
-void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
-    if (prepared.triangles != nullptr) {
-        prepared.triangles(prepared.ctx, prepared.plan, v0, v1, v2);
-        return;
-    }
+void drawPlannedTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1,
+                         const Vertex& v2) {
     RowPlan& plan = prepared.plan;
     if (!setUpTriangle(*prepared.ctx.st, v0, v1, v2, plan)) {
         return;

@@ -91,8 +91,18 @@ PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands = null
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands,
                          std::unique_ptr<PendingPixels>&& spare);
 
-// drawTriangle() and drawSprite() with the state already prepared.
-void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1, const Vertex& v2);
+// drawTriangle() and drawSprite() with the state already prepared. A state with its own
+// triangle function is called straight from the vertex loop, one call per triangle.
+void drawPlannedTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1,
+                         const Vertex& v2);
+inline void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1,
+                         const Vertex& v2) {
+    if (prepared.triangles != nullptr) {
+        prepared.triangles(prepared.ctx, prepared.plan, v0, v1, v2);
+    } else {
+        drawPlannedTriangle(prepared, v0, v1, v2);
+    }
+}
 void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1);
 
 // The game's common state: a 32-bit frame buffer without FBMSK, a 24-bit depth buffer or

@@ -52,8 +52,9 @@ struct Gs::State {
     void loadClut(uint64_t tex0);
     void startTransfer(uint32_t direction);
 
-    // draw_state.cpp
-    const DrawState& drawState();
+    // draw_state.cpp; resolved once per change, looked up for every primitive.
+    const DrawState& drawState() { return resolvedValid ? resolved : resolveDrawState(); }
+    const DrawState& resolveDrawState();
     TextureState textureState(const ps2_gs_tex0& tex0, const ps2_gs_tex1& tex1,
                               const ps2_gs_clamp& clamp, const ps2_gs_texa& texa) const;
 
