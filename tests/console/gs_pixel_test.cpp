@@ -427,20 +427,30 @@ TEST(Texture, FastLoopsMatchTheGeneralOne) {
     }
 }
 
+// A random 16x16 font texture (4-bit indices) and its 16-entry colour table, about a third of
+// whose entries have alpha 0.
+struct RandomFont {
+    std::vector<uint8_t> indices = std::vector<uint8_t>(16 * 16 / 2);
+    std::vector<uint32_t> table = std::vector<uint32_t>(16);
+};
+RandomFont randomFont(std::mt19937& rng) {
+    RandomFont font;
+    for (auto& b : font.indices) {
+        b = static_cast<uint8_t>(rng());
+    }
+    for (auto& t : font.table) {
+        t = rng() & (rng() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
+    }
+    return font;
+}
+
 // The font's state (4-bit texels through a 32-bit colour table, alpha tested, 32-bit frame)
 // has its own loop; a neutral blend sends the same drawing through the general loop. Both
 // must give the same bits for every alpha test and fail mode, filter, coordinate kind,
 // shading and depth test, on random sprites and triangles.
 TEST(Texture, FontLoopMatchesTheGeneralOne) {
     std::mt19937 rng(11);
-    std::vector<uint8_t> indices(16 * 16 / 2);
-    for (auto& b : indices) {
-        b = static_cast<uint8_t>(rng());
-    }
-    std::vector<uint32_t> table(16);
-    for (auto& t : table) {
-        t = rng() & (rng() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);  // some alphas are 0
-    }
+    const RandomFont font = randomFont(rng);
     struct Variant {
         uint64_t prim;
         uint64_t tex1;
@@ -463,8 +473,8 @@ TEST(Texture, FontLoopMatchesTheGeneralOne) {
         for (int general = 0; general < 2; ++general) {
             Gs gs;
             setupDraw(gs);
-            upload(gs, kTexBlock, 1, PS2_GS_PSMT4, 0, 0, 16, 16, indices);
-            upload(gs, 300, 1, PS2_GS_PSMCT32, 0, 0, 16, 1, wordsToBytes(table));
+            upload(gs, kTexBlock, 1, PS2_GS_PSMT4, 0, 0, 16, 16, font.indices);
+            upload(gs, 300, 1, PS2_GS_PSMCT32, 0, 0, 16, 1, wordsToBytes(font.table));
             AdPacket()
                 .set(PS2_GS_TEX0_1, tex0(PS2_GS_PSMT4, 4, 4, 1, 0, 300, 0, 0, 1))
                 .set(PS2_GS_TEX1_1, variant.tex1)
@@ -514,14 +524,7 @@ TEST(Texture, FontLoopMatchesTheGeneralOne) {
 // each word when one pixel after another would.
 TEST(Texture, FontLoopKeepsThePixelOrderWhereBuffersMeet) {
     std::mt19937 rng(12);
-    std::vector<uint8_t> indices(16 * 16 / 2);
-    for (auto& b : indices) {
-        b = static_cast<uint8_t>(rng());
-    }
-    std::vector<uint32_t> table(16);
-    for (auto& t : table) {
-        t = rng() & (rng() % 3 == 0 ? 0x00FFFFFFu : 0xFFFFFFFFu);
-    }
+    const RandomFont font = randomFont(rng);
     // The 64-pixel-wide buffers of setupDraw: a block is one 64-pixel row.
     const struct {
         const char* name;
@@ -544,8 +547,8 @@ TEST(Texture, FontLoopKeepsThePixelOrderWhereBuffersMeet) {
                     mem[fb(0, 0) + i] = static_cast<uint32_t>(geometry());
                     mem[zb(0, 0) + i] = static_cast<uint32_t>(geometry()) >> 8;
                 }
-                upload(gs, layout.texBlock, 1, PS2_GS_PSMT4, 0, 0, 16, 16, indices);
-                upload(gs, 300, 1, PS2_GS_PSMCT32, 0, 0, 16, 1, wordsToBytes(table));
+                upload(gs, layout.texBlock, 1, PS2_GS_PSMT4, 0, 0, 16, 16, font.indices);
+                upload(gs, 300, 1, PS2_GS_PSMCT32, 0, 0, 16, 1, wordsToBytes(font.table));
                 const uint64_t texture =
                     (tex0(PS2_GS_PSMT4, 4, 4, 1, 0, 300, 0, 0, 1) & ~uint64_t{0x3FFF}) |
                     layout.texBlock;

@@ -42,6 +42,15 @@ BLOCKBREAK_AVX2 inline __m256i lookUp(const uint32_t* table, __m256i index, __m2
                               _mm256_permutevar8x32_epi32(high, index), upper);
 }
 
+// Writes the lanes of pass at words: the bits of keep from the word there, the others from
+// value.
+BLOCKBREAK_AVX2 inline void mergeWords(uint32_t* words, __m256i pass, __m256i keep, __m256i value) {
+    auto* const at = reinterpret_cast<int*>(words);
+    const __m256i old = _mm256_maskload_epi32(at, pass);
+    _mm256_maskstore_epi32(
+        at, pass, _mm256_or_si256(_mm256_andnot_si256(keep, value), _mm256_and_si256(old, keep)));
+}
+
 }  // namespace
 
 BLOCKBREAK_AVX2 int64_t drawFontGroupsAvx2(const FontRow& row, int64_t x, int64_t right) {
@@ -120,19 +129,10 @@ BLOCKBREAK_AVX2 int64_t drawFontGroupsAvx2(const FontRow& row, int64_t x, int64_
             const __m256i upper = _mm256_cmpgt_epi32(index, _mm256_set1_epi32(7));
             const __m256i value = lookUp(row.value, index, upper);
             const __m256i keep = lookUp(row.keep, index, upper);
-            auto* const frame = reinterpret_cast<int*>(mem + f0);
-            const __m256i oldFrame = _mm256_maskload_epi32(frame, pass);
-            _mm256_maskstore_epi32(frame, pass,
-                                   _mm256_or_si256(_mm256_andnot_si256(keep, value),
-                                                   _mm256_and_si256(oldFrame, keep)));
+            mergeWords(mem + f0, pass, keep, value);
             if (depthWrite) {
                 // Read after the frame words are written: they may be these very words.
-                const __m256i depthKeep = lookUp(row.depthKeep, index, upper);
-                auto* const depth = reinterpret_cast<int*>(mem + z0);
-                const __m256i oldDepth = _mm256_maskload_epi32(depth, pass);
-                _mm256_maskstore_epi32(depth, pass,
-                                       _mm256_or_si256(_mm256_and_si256(oldDepth, depthKeep),
-                                                       _mm256_andnot_si256(depthKeep, z)));
+                mergeWords(mem + z0, pass, lookUp(row.depthKeep, index, upper), z);
             }
         }
         u = _mm256_add_epi32(u, du8);

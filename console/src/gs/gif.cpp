@@ -121,18 +121,11 @@ void Gs::State::packedModelVertices(std::span<const Quadword> data) {
             regs[address] = gsValue(ps2_gs_xyz{xyz.X, xyz.Y, xyz.Z});
         }
     }
+    // The run holds whole vertices: the last one's ST and RGBAQ set the latches and registers
+    // as they would have one vertex at a time.
     if (data.size() >= 3) {
-        const Vertex& last = queue[(queued + 2) % 3];
-        regs[PS2_GS_ST] = data[data.size() - 3].lo;
-        regs[PS2_GS_RGBAQ] = gsValue(ps2_gs_rgbaq{last.r, last.g, last.b, last.a, last.q});
-        current.r = last.r;
-        current.g = last.g;
-        current.b = last.b;
-        current.a = last.a;
-        current.s = last.s;
-        current.t = last.t;
-        current.q = last.q;
-        qLatch = last.q;
+        packedSt(data[data.size() - 3]);
+        packedRgbaq(data[data.size() - 2]);
     }
 }
 
