@@ -165,6 +165,15 @@ int main(int argc, char** argv) {
         if (i == 0 || f.wallSeconds < best.wallSeconds)
             best = f;
     }
+    // The game's reports of settings it could not use (a bad BLOCKBREAK_GS_BANDS, say), so the
+    // figures are not taken for the value asked.
+    {
+        std::ifstream errors(dir / "game.err");
+        for (std::string line; std::getline(errors, line);) {
+            if (line.rfind("blockbreak: BLOCKBREAK_", 0) == 0)
+                std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
     std::error_code ignored;
     fs::remove_all(dir, ignored);
     const char* thread = std::getenv("BLOCKBREAK_GS_THREAD");
