@@ -1,6 +1,7 @@
 // The virtual console: a switch away and back runs release then acquire on the game's thread;
 // a request while the console is locked waits for the last unlock; a refused release keeps the
-// console; a failing acquire is tried again; text mode comes back at exit and on fatal signals.
+// console; a failing acquire is tried again; a switch signal while away brings the console back;
+// text mode comes back at exit and on fatal signals.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -96,6 +97,20 @@ TEST_F(VirtualConsole, RequestFromAnotherThreadSleepsUntilTheReturn) {
     EXPECT_TRUE(eventually([] { return logText() == "ra"; }));
     other.join();
     EXPECT_EQ(acquiresBeforeReturn.load(), static_cast<int>(std::string::npos));
+}
+
+// Without a window a console sent away by a signal from outside comes back by the next one.
+TEST_F(VirtualConsole, ASwitchSignalWhileAwayBringsTheConsoleBack) {
+    std::thread outside([] {
+        ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+        ASSERT_TRUE(eventually([] { return console::vc::phase() == Phase::Away; }));
+        ASSERT_EQ(kill(getpid(), SIGUSR1), 0);
+    });
+    EXPECT_TRUE(eventually([] { return logText() == "ra"; }));
+    outside.join();
+    EXPECT_TRUE(eventually([] { return console::vc::phase() == Phase::Active; }));
+    // The second signal was taken as the return, not left to send the console away again.
+    EXPECT_EQ(logText(), "ra");
 }
 
 TEST_F(VirtualConsole, RequestWhileLockedWaitsForTheLastUnlock) {

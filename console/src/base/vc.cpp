@@ -10,6 +10,9 @@
 #include <pthread.h>
 #include <time.h>
 #include <unistd.h>
+#if !defined(__EMSCRIPTEN__)
+#include <sys/signalfd.h>
+#endif
 
 #include <array>
 #include <atomic>
@@ -31,6 +34,11 @@ pthread_t gGameThread;
 // A return request is a byte in this pipe; the sleeping handler polls its read end.
 std::atomic<int> gWakeRead{-1};
 std::atomic<int> gWakeWrite{-1};
+// SIGUSR1 pending on the game's thread, which blocks it while the console is away: a switch
+// request that comes then brings the console back, as the same signal does for a Linux
+// console that asks for it on release and on acquire. Without a window there is no other way
+// back for a console sent away from outside. -1 where there is none (the browser).
+std::atomic<int> gSwitchSignals{-1};
 
 static_assert(std::atomic<Callback>::is_always_lock_free);
 static_assert(std::atomic<BeforeRelease>::is_always_lock_free);
@@ -53,12 +61,26 @@ void drainWake() {
     }
 }
 
+// Takes the pending switch request, if there is one.
+bool takeSwitchSignal() {
+#if !defined(__EMSCRIPTEN__)
+    signalfd_siginfo info;
+    const int fd = gSwitchSignals.load();
+    return fd >= 0 && read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
+#else
+    return false;
+#endif
+}
+
 void waitForWake() {
-    pollfd wake{gWakeRead.load(), POLLIN, 0};
+    std::array<pollfd, 2> wake{{{gWakeRead.load(), POLLIN, 0}, {gSwitchSignals.load(), POLLIN, 0}}};
+    const nfds_t watched = wake[1].fd >= 0 ? 2 : 1;
     for (;;) {
-        const int ready = poll(&wake, 1, -1);
-        if (ready > 0)
+        const int ready = poll(wake.data(), watched, -1);
+        if (ready > 0) {
+            takeSwitchSignal();
             break;
+        }
         if (ready < 0 && errno != EINTR) {
             writeStderr("virtual console: cannot wait for the return, returning at once\n");
             break;
@@ -157,6 +179,18 @@ bool openWakePipe() {
     return true;
 }
 
+// On the game's thread: signalfd reads the signals pending for the thread that reads it.
+void openSwitchSignals() {
+#if !defined(__EMSCRIPTEN__)
+    if (gSwitchSignals.load() >= 0)
+        return;
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGUSR1);
+    gSwitchSignals.store(signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK));
+#endif
+}
+
 }  // namespace
 
 bool requestSwitchAway() {
@@ -216,6 +250,7 @@ bool enableSwitch(Callback acquire, Callback release, BeforeRelease beforeReleas
     gRelease.store(release);
     gGameThread = pthread_self();
     gHaveGameThread.store(true);
+    openSwitchSignals();
     struct sigaction action {};
     action.sa_handler = onSwitchSignal;
     action.sa_flags = SA_RESTART;  // the game's interrupted calls go on after a return
