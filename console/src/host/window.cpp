@@ -73,7 +73,10 @@ void chooseSdlBackends() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Only drivers that put a window on a desktop. Without a display SDL would otherwise go on
     // to its offscreen driver: an invisible "window" drawn by the system's OpenGL driver.
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    // Wayland only where WAYLAND_DISPLAY names one: the Wayland library's attempt elsewhere
+    // prints an error of its own to standard error at every try.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                settings::current().display.waylandNamed ? "x11,wayland" : "x11");
     // The picture is drawn by SDL's software renderer into the window system's shared-memory
     // picture. Without this SDL decides how to back a window by opening a hidden OpenGL window
     // first, which loads the system's GL driver into the process from this thread: that driver

@@ -137,7 +137,8 @@ void readCaptureFrames(const Reader& reader, CaptureSettings& capture) {
 
 DisplaySettings readDisplay(const Reader& reader) {
     DisplaySettings display;
-    display.displayPresent = reader.value("DISPLAY") || reader.value("WAYLAND_DISPLAY");
+    display.waylandNamed = reader.value("WAYLAND_DISPLAY").has_value();
+    display.displayPresent = reader.value("DISPLAY") || display.waylandNamed;
     if (const auto index = reader.choice(setting("BLOCKBREAK_FRONTEND")))
         display.frontend = static_cast<FrontendChoice>(*index);  // the words' order
     if (const auto index = reader.choice(setting("BLOCKBREAK_VSYNC")))

@@ -28,6 +28,7 @@ struct CaptureSettings {
 
 struct DisplaySettings {
     bool displayPresent = false;  // DISPLAY or WAYLAND_DISPLAY names a display
+    bool waylandNamed = false;    // WAYLAND_DISPLAY does
     FrontendChoice frontend = FrontendChoice::Auto;
     bool paced = true;
     double windowScale = 1.0;
