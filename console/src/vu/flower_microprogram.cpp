@@ -54,8 +54,10 @@ inline Vec4 readVec(const VuQuad& q) {
     return v;
 }
 
+// NaN (from a chain's garbage data) becomes lo, so that what is clamped converts to an integer
+// without undefined behaviour.
 inline float clamp(float v, float lo, float hi) {
-    return v < lo ? lo : (v > hi ? hi : v);
+    return !(v >= lo) ? lo : (v > hi ? hi : v);
 }
 
 // A vertex in clip space with everything the GS needs, interpolated linearly when clipped.
@@ -103,7 +105,9 @@ inline unsigned outcode(const ClipVertex& v) {
            unsigned{!(v.y >= 0.0f)} << 3 | unsigned{!(v.y <= gx)} << 4;
 }
 
-// Sutherland-Hodgman: each plane adds at most one vertex to a convex polygon.
+// Sutherland-Hodgman: each plane adds at most one vertex to a convex polygon. Rounding and
+// NaN in garbage data can make a polygon that is not convex, which could gain more; the
+// vertices past room are dropped.
 constexpr int kMaxPolygon = 3 + kPlanes;
 
 int clipPolygon(std::array<ClipVertex, kMaxPolygon>& poly, int n, unsigned planes) {
@@ -117,7 +121,7 @@ int clipPolygon(std::array<ClipVertex, kMaxPolygon>& poly, int n, unsigned plane
             const ClipVertex& b = poly[(i + 1) % n];
             const float da = planeDistance(a, p), db = planeDistance(b, p);
             const bool ina = da >= 0.0f, inb = db >= 0.0f;
-            if (ina)
+            if (ina && m < kMaxPolygon)
                 out[m++] = a;
             if (ina != inb && m < kMaxPolygon)
                 out[m++] = lerp(a, b, da / (da - db));
@@ -150,8 +154,9 @@ inline void completeVertex(ScreenVertex& o, const ClipVertex& v) {
         return static_cast<uint64_t>(clamp(p * 16.0f + 0.5f, 0.0f, 65535.0f));
     };
     const auto bits = [](float f) { return uint64_t{std::bit_cast<uint32_t>(f)}; };
-    // Colours are already clamped to 0..255; the conversion truncates as the game's does.
-    const auto byte = [](float c) { return static_cast<uint64_t>(c); };
+    // Colours were clamped to 0..255 before clipping, which keeps them there unless its
+    // interpolation met NaN; the conversion truncates as the game's does.
+    const auto byte = [](float c) { return static_cast<uint64_t>(clamp(c, 0.0f, 255.0f)); };
     const auto quadword = [](const auto& record) {
         const auto words = wire::packedWords(record);
         return Quadword{words[0], words[1]};
