@@ -29,9 +29,15 @@ def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip())
     folder = sys.argv[1]
-    port = int(sys.argv[2]) if len(sys.argv) == 3 else 0
+    text = sys.argv[2] if len(sys.argv) == 3 else "0"
+    if not (text.isascii() and text.isdigit() and int(text) <= 65535):
+        sys.exit(f'serve.py: port "{text}" is not a number from 0 to 65535')
     handler = functools.partial(Handler, directory=folder)
-    with http.server.ThreadingHTTPServer(("127.0.0.1", port), handler) as server:
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", int(text)), handler)
+    except OSError as error:
+        sys.exit(f"serve.py: cannot serve on 127.0.0.1 port {text}: {error.strerror}")
+    with server:
         print(f"http://127.0.0.1:{server.server_address[1]}/", flush=True)
         try:
             server.serve_forever()
