@@ -62,13 +62,13 @@ void drainWake() {
 }
 
 // Takes the pending switch request, if there is one.
-bool takeSwitchSignal() {
+void takeSwitchSignal() {
 #if !defined(__EMSCRIPTEN__)
     signalfd_siginfo info;
-    const int fd = gSwitchSignals.load();
-    return fd >= 0 && read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info);
-#else
-    return false;
+    if (const int fd = gSwitchSignals.load(); fd >= 0) {
+        const ssize_t ignored = read(fd, &info, sizeof info);
+        (void)ignored;
+    }
 #endif
 }
 
