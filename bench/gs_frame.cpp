@@ -16,12 +16,20 @@ using console::gs::Quadword;
 
 using gsbench::sendAll;
 
-void frame(benchmark::State& state, std::vector<Quadword> (*build)(gsbench::FrameSize),
-           console::gs::GsThreading threading = console::gs::GsThreading::kInline, int bands = 1) {
+using Build = std::vector<Quadword> (*)(gsbench::FrameSize);
+
+// Times sending build's packets; first (not timed) come the textures and, where given, the
+// packets of `before` (the state the timed packets draw in).
+void frame(benchmark::State& state, Build build,
+           console::gs::GsThreading threading = console::gs::GsThreading::kInline, int bands = 1,
+           Build before = nullptr) {
     const gsbench::FrameSize size{static_cast<int>(state.range(0)),
                                   static_cast<int>(state.range(1))};
     Gs gs(threading, bands);
     sendAll(gs, gsbench::setupPackets(size));
+    if (before != nullptr) {
+        sendAll(gs, before(size));
+    }
     const std::vector<Quadword> packets = build(size);
     for (auto _ : state) {
         sendAll(gs, packets);
@@ -51,8 +59,9 @@ void BM_GsModels(benchmark::State& state) {
         return out;
     });
 }
+// The glyphs alone, drawn into the frame the clear sets up.
 void BM_GsFont(benchmark::State& state) {
-    frame(state, gsbench::fontPackets);
+    frame(state, gsbench::fontPackets, console::gs::GsThreading::kInline, 1, gsbench::clearPackets);
 }
 
 }  // namespace
