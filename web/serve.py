@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Serves the web build's folder on 127.0.0.1 only and prints the page's address.
+"""Serves the page's folder (the web build's page/) on 127.0.0.1 only and prints the page's
+address. Only files are served: a folder's address is its index.html or nothing, never a list.
 
 Usage: serve.py FOLDER [PORT]   (PORT 0 or none: any free port)
 """
@@ -20,6 +21,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         # A rebuilt page is fetched afresh, never taken from the browser's cache.
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
+
+    def list_directory(self, path):
+        self.send_error(404, "File not found")
+        return None
 
     def log_message(self, format, *args):
         pass
