@@ -522,8 +522,9 @@ var Module = (function () {
     if (progress) {
       loadingBar.max = Number(progress[2]);
       loadingBar.value = Number(progress[1]);
-      loadingText.textContent = 'Loading blockbreak… ' +
-        (Number(progress[2]) / 1048576).toFixed(1) + ' MB';
+      const megabytes = (bytes) => (Number(bytes) / 1048576).toFixed(1);
+      loadingText.textContent = 'Loading blockbreak… ' + megabytes(progress[1]) + ' of ' +
+        megabytes(progress[2]) + ' MB';
     } else {
       loadingText.textContent = text.replace(/\.\.\.$/, '…');
     }
