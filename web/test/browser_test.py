@@ -30,6 +30,7 @@ import urllib.request
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # keeps the source tree free of caches
 sys.path[:0] = [here]
 import webdriver  # noqa: E402
 
