@@ -427,9 +427,9 @@ var Module = (function () {
 
   // Shown on touch screens unless the player chose otherwise (the Touch button).
   const touchButton = document.getElementById('touch');
+  const touchScreen = () => navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
   function showTouch() {
-    const automatic = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
-    host.touch = host.settings.touch === null ? automatic : host.settings.touch;
+    host.touch = host.settings.touch === null ? touchScreen() : host.settings.touch;
     document.body.classList.toggle('touch', host.touch);
     touchButton.setAttribute('aria-pressed', String(host.touch));
     if (!host.touch) {
@@ -438,8 +438,9 @@ var Module = (function () {
     }
     fitCanvas();
   }
+  // The choice is kept only where it differs from what the screen would have.
   touchButton.addEventListener('click', () => {
-    host.settings.touch = !host.touch;
+    host.settings.touch = host.touch === touchScreen() ? !host.touch : null;
     saveSettings();
     showTouch();
   });

@@ -460,6 +460,15 @@ def play(browser, page, title, at_rest, startup_bytes, leaving_bytes):
     keep_screenshot(browser, "desktop")
     print("ok: title picture, start-up sound and status line")
 
+    # The Touch button shows the touch controls on any screen, and hides them again (which
+    # leaves them to the screen: a touch screen shows them).
+    shown = []
+    for _ in range(2):
+        browser.run("document.getElementById('touch').click()")
+        shown.append(browser.run("return document.getElementById('stick').offsetWidth > 0"))
+    if shown != [True, False]:
+        raise Failure(f"the Touch button showed the touch controls as {shown}")
+
     # Enter starts a round: the field (blocks, paddle, walls) exactly as the desktop
     # draws it, and the record and time lines above it.
     page.press(ENTER)
