@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
     }
     const fs::path dir = pattern;
     for (const auto& entry : fs::directory_iterator(BLOCKBREAK_DATA_DIR))
-        fs::copy_file(entry.path(), dir / entry.path().filename());
+        if (entry.is_regular_file())  // the data folder also holds the icons' folder
+            fs::copy_file(entry.path(), dir / entry.path().filename());
     std::ofstream(dir / "pads.txt") << padScript(frames);
 
     Figures best;

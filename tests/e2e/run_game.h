@@ -36,8 +36,10 @@ class GameFolder {
         if (mkdtemp(buf.data()) == nullptr)
             std::abort();
         dir_ = buf.data();
+        // The game's data files only: the data folder also holds the icons' folder.
         for (const auto& entry : std::filesystem::directory_iterator(BLOCKBREAK_DATA_DIR)) {
-            std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
+            if (entry.is_regular_file())
+                std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
         }
     }
     ~GameFolder() {
