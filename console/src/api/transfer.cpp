@@ -2,7 +2,6 @@
 // transfer as GIF IMAGE packets, and the local-to-host transfer read back from the GS.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
