@@ -17,30 +17,21 @@ constexpr int kRings = 10;
 constexpr int kSegments = 16;  // 16 + 9 * 32 = 304 triangles per model
 constexpr int kGlyphs = 200;
 
-// A tag that ends its packet.
-Quadword gifTag(uint32_t nloop, uint32_t flg, uint32_t nreg, uint64_t regs, bool pre = false,
-                uint32_t prim = 0) {
-    console::wire::GifTag tag;
-    tag.nloop = nloop;
-    tag.eop = true;
-    tag.pre = pre;
-    tag.prim = prim;
-    tag.flg = flg;
-    tag.nreg = nreg & 15;
-    tag.regs = regs;
-    const auto words = tag.encode();
-    return {words[0], words[1]};
-}
+using console::wire::AdWrite;
+using console::wire::GifTag;
 
 class Packet {
   public:
     explicit Packet(std::vector<Quadword>& out) : out_(out), tag_(out.size()) {
         out_.push_back({0, 0});
     }
-    void ad(uint32_t reg, uint64_t value) { out_.push_back({value, reg}); }
+    template <class Value>
+    void ad(uint32_t reg, const Value& value) {
+        out_.push_back(AdWrite(reg, value).encode<Quadword>());
+    }
     ~Packet() {
-        out_[tag_] = gifTag(static_cast<uint32_t>(out_.size() - tag_ - 1), PS2_GIFTAG_FLG_PACKED, 1,
-                            PS2_GIFTAG_REGS_AD);
+        out_[tag_] =
+            GifTag::adWrites(static_cast<uint32_t>(out_.size() - tag_ - 1)).encode<Quadword>();
     }
 
   private:
@@ -64,7 +55,7 @@ void image(std::vector<Quadword>& out, uint32_t block, uint32_t bw, uint32_t psm
         p.ad(PS2_GS_TRXDIR, 0);
     }
     const uint32_t qwc = static_cast<uint32_t>((bytes.size() + 15) / 16);
-    out.push_back(gifTag(qwc, PS2_GIFTAG_FLG_IMAGE, 0, 0));
+    out.push_back(GifTag::image(qwc).encode<Quadword>());
     const std::size_t first = out.size();
     out.resize(first + qwc, Quadword{0, 0});
     std::memcpy(out.data() + first, bytes.data(), bytes.size());
@@ -196,10 +187,10 @@ std::vector<Quadword> modelPackets(FrameSize size) {
             }
         }
         const uint32_t vertices = static_cast<uint32_t>(tris.size());
-        out.push_back(gifTag(vertices, PS2_GIFTAG_FLG_PACKED, 3,
-                             console::wire::gifRegisters(
-                                 {PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2}),
-                             true, prim));
+        out.push_back(GifTag::packed(vertices, {PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ,
+                                                PS2_GIFTAG_REGS_XYZ2})
+                          .withPrim(prim)
+                          .encode<Quadword>());
         const std::size_t first = out.size();
         out.resize(first + 3 * std::size_t{vertices});
         for (uint32_t i = 0; i < vertices; ++i) {

@@ -17,6 +17,7 @@
 #include "vu/vu1.h"
 #include "vu/vuobject.h"
 #include "wire/gif_tag.h"
+#include "wire/gs_register.h"
 
 namespace {
 
@@ -95,33 +96,27 @@ std::vector<Body> frameBodies() {
     return bodies;
 }
 
-// A GIF tag that ends its packet.
-Quadword endTag(uint32_t nloop, uint32_t flg, uint32_t nreg, uint64_t regs) {
-    console::wire::GifTag tag;
-    tag.nloop = nloop;
-    tag.eop = true;
-    tag.flg = flg;
-    tag.nreg = nreg;
-    tag.regs = regs;
-    const auto words = tag.encode();
-    return {words[0], words[1]};
-}
+using console::wire::adPacket;
+using console::wire::GifTag;
 
-// The game's texture environment (texture at block tbp): depth "greater", its alpha set-up,
-// bilinear, modulate, repeat.
+// The game's texture environment (texture at block tbp, 128x128, two 64-texel columns): depth
+// "greater", its alpha set-up, bilinear, modulate, repeat.
 std::vector<Quadword> texEnv(uint32_t tbp) {
-    const uint64_t tex0 =
-        tbp | uint64_t{2} << 14 | uint64_t{7} << 26 | uint64_t{7} << 30 | uint64_t{1} << 34;
-    const std::pair<uint64_t, uint64_t> regs[] = {
-        {0x47, 0x70000}, {0x42, 0x44},
-        {0x49, 1},       {0x3b, 0x7f | uint64_t{1} << 15 | uint64_t{0x81} << 32},
-        {0x4a, 0},       {0x7f, 0},
-        {0x14, 0x60},    {0x06, tex0},
-        {0x08, 0}};
-    std::vector<Quadword> p{endTag(9, PS2_GIFTAG_FLG_PACKED, 1, PS2_GIFTAG_REGS_AD)};
-    for (auto [reg, value] : regs)
-        p.push_back({value, reg});
-    return p;
+    ps2_gs_tex0 tex0{};
+    tex0.TBP0 = tbp;
+    tex0.TBW = 2;
+    tex0.TW = 7;
+    tex0.TH = 7;
+    tex0.TCC = 1;
+    return adPacket<Quadword>({{PS2_GS_TEST_1, 0x70000},
+                               {PS2_GS_ALPHA_1, 0x44},
+                               {PS2_GS_PABE, 1},
+                               {PS2_GS_TEXA, 0x7f | uint64_t{1} << 15 | uint64_t{0x81} << 32},
+                               {PS2_GS_FBA_1, 0},
+                               {PS2_GS_NOP, 0},
+                               {PS2_GS_TEX1_1, 0x60},
+                               {PS2_GS_TEX0_1, tex0},
+                               {PS2_GS_CLAMP_1, 0}});
 }
 
 void sendAll(std::span<const Quadword> packets) {
@@ -134,15 +129,6 @@ void sendAll(std::span<const Quadword> packets) {
     }
 }
 
-// A+D packet of register writes.
-std::vector<Quadword> adPacket(std::initializer_list<std::pair<uint64_t, uint64_t>> regs) {
-    std::vector<Quadword> p{
-        endTag(static_cast<uint32_t>(regs.size()), PS2_GIFTAG_FLG_PACKED, 1, PS2_GIFTAG_REGS_AD)};
-    for (auto [reg, value] : regs)
-        p.push_back({value, reg});
-    return p;
-}
-
 // Layout of the frame: 640x480 32-bit frame at page 0, 24-bit depth at page 150, the two
 // textures from page 300 on.
 constexpr uint32_t kDepthPage = 150;
@@ -151,25 +137,25 @@ constexpr uint32_t kTextureBlock = 300 * 32;
 // The frame's draw environment and its clear: a full-screen sprite at depth 0.
 std::vector<Quadword> clearPackets() {
     const uint64_t x0 = (2048 - 320) * 16, y0 = (2048 - 240) * 16;
-    return adPacket({{0x4c, uint64_t{10} << 16},
-                     {0x4e, kDepthPage | uint64_t{1} << 24},
-                     {0x18, x0 | y0 << 32},
-                     {0x40, uint64_t{639} << 16 | uint64_t{479} << 48},
-                     {0x1a, 1},
-                     {0x47, 0x30000},
-                     {0x00, 6},
-                     {0x01, 0x80402010},
-                     {0x05, x0 | y0 << 16},
-                     {0x05, (x0 + 640 * 16) | (y0 + 480 * 16) << 16}});
+    return adPacket<Quadword>({{PS2_GS_FRAME_1, uint64_t{10} << 16},
+                               {PS2_GS_ZBUF_1, kDepthPage | uint64_t{1} << 24},
+                               {PS2_GS_XYOFFSET_1, x0 | y0 << 32},
+                               {PS2_GS_SCISSOR_1, uint64_t{639} << 16 | uint64_t{479} << 48},
+                               {PS2_GS_PRMODECONT, 1},
+                               {PS2_GS_TEST_1, 0x30000},
+                               {PS2_GS_PRIM, PS2_GS_PRIM_SPRITE},
+                               {PS2_GS_RGBAQ, 0x80402010},
+                               {PS2_GS_XYZ2, x0 | y0 << 16},
+                               {PS2_GS_XYZ2, (x0 + 640 * 16) | (y0 + 480 * 16) << 16}});
 }
 
 // Host-to-local upload of a 128x128 32-bit texture to block tbp.
 std::vector<Quadword> texturePackets(uint32_t tbp, const Quadword* pixels) {
-    auto p = adPacket({{0x50, uint64_t{tbp} << 32 | uint64_t{2} << 48},
-                       {0x51, 0},
-                       {0x52, 128 | uint64_t{128} << 32},
-                       {0x53, 0}});
-    p.push_back(endTag(4096, PS2_GIFTAG_FLG_IMAGE, 0, 0));
+    auto p = adPacket<Quadword>({{PS2_GS_BITBLTBUF, uint64_t{tbp} << 32 | uint64_t{2} << 48},
+                                 {PS2_GS_TRXPOS, 0},
+                                 {PS2_GS_TRXREG, 128 | uint64_t{128} << 32},
+                                 {PS2_GS_TRXDIR, 0}});
+    p.push_back(GifTag::image(4096).encode<Quadword>());
     p.insert(p.end(), pixels, pixels + 4096);
     return p;
 }

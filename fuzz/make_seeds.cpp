@@ -1,6 +1,7 @@
 // Writes the seed corpus of every fuzz target: small valid inputs (and a few broken ones)
 // that start the fuzzer inside each reader. Run by hand after changing the seeds:
 //   fuzz_make_seeds fuzz/corpus
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,8 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ps2gsreg.h"
+#include "ps2vpu.h"
 #include "vu/flower_program.h"
 #include "vuobj_writer.h"
+#include "wire/dma_tag.h"
+#include "wire/gif_tag.h"
+#include "wire/gs_register.h"
+#include "wire/vif_code.h"
 
 namespace {
 
@@ -101,6 +108,10 @@ Bytes bmp(uint8_t pick, uint8_t place, int32_t w, int32_t h, uint16_t bits) {
 }
 
 // ---- GIF packets, after the byte that picks the drawing setup ----
+using console::wire::AdWrite;
+using console::wire::GifTag;
+using console::wire::gsValue;
+
 struct Packet {
     Bytes b;
     explicit Packet(uint8_t setup) { b.push_back(setup); }
@@ -109,39 +120,133 @@ struct Packet {
         le64(b, hi);
         return *this;
     }
-    Packet& tag(uint32_t nloop, bool eop, uint32_t flg, uint32_t nreg, uint64_t regs,
-                bool pre = false, uint32_t prim = 0) {
-        return qw(uint64_t{nloop} | uint64_t{eop} << 15 | uint64_t{pre} << 46 |
-                      uint64_t{prim} << 47 | uint64_t{flg} << 58 | uint64_t{nreg & 15} << 60,
-                  regs);
-    }
+    Packet& qw(const std::array<uint64_t, 2>& q) { return qw(q[0], q[1]); }
+    Packet& tag(const GifTag& t) { return qw(t.encode()); }
     // One A+D write per quadword, as one PACKED tag.
-    Packet& ad(std::initializer_list<std::pair<uint32_t, uint64_t>> writes, bool eop = false) {
-        tag(static_cast<uint32_t>(writes.size()), eop, 0, 1, 0xE);
-        for (auto [reg, value] : writes)
-            qw(value, reg);
+    Packet& ad(std::initializer_list<AdWrite> writes, bool eop = false) {
+        for (const auto& q : console::wire::adPacket(writes, eop))
+            qw(q);
         return *this;
     }
 };
-constexpr uint32_t PRIM = 0x00, RGBAQ = 0x01, UV = 0x03, XYZ2 = 0x05, TEX0 = 0x06, CLAMP = 0x08,
-                   TEX1 = 0x14, ALPHA = 0x42, TEST = 0x47, FRAME = 0x4c, BITBLTBUF = 0x50,
-                   TRXPOS = 0x51, TRXREG = 0x52, TRXDIR = 0x53, FINISH = 0x61;
 uint64_t xyz(uint32_t x, uint32_t y, uint32_t z) {
-    return uint64_t{x * 16} | uint64_t{y * 16} << 16 | uint64_t{z} << 32;
+    ps2_gs_xyz r{};
+    r.X = x * 16;
+    r.Y = y * 16;
+    r.Z = z;
+    return gsValue(r);
 }
-uint64_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    return r | g << 8 | b << 16 | uint64_t{a} << 24;
+ps2_gs_rgbaq rgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    return {r, g, b, a, 0.0f};
+}
+ps2_gs_prim prim(uint32_t type, bool gouraud, bool textured, bool blended = false,
+                 bool texelCoordinates = false) {
+    ps2_gs_prim r{};
+    r.PRIM = type;
+    r.IIP = gouraud;
+    r.TME = textured;
+    r.ABE = blended;
+    r.FST = texelCoordinates;
+    return r;
+}
+ps2_gs_uv uv(uint32_t u, uint32_t v) {
+    ps2_gs_uv r{};
+    r.U = u * 16;
+    r.V = v * 16;
+    return r;
+}
+// A texture of 8x8 texels (4-bit indexed ones through the colour table at clut), modulated,
+// alpha from the texels.
+ps2_gs_tex0 tex0(uint32_t block, uint32_t psm = PS2_GS_PSMCT32, uint32_t clut = 0) {
+    ps2_gs_tex0 r{};
+    r.TBP0 = block;
+    r.TBW = 1;
+    r.PSM = psm;
+    r.TW = psm == PS2_GS_PSMT4 ? 4 : 3;  // 16 wide for the indexed one
+    r.TH = 3;
+    r.TCC = 1;
+    if (psm == PS2_GS_PSMT4) {
+        r.CBP = clut;
+        r.CLD = 1;
+    }
+    return r;
+}
+ps2_gs_tex1 filter(bool bilinear) {
+    ps2_gs_tex1 r{};
+    r.MMAG = bilinear;
+    r.MMIN = bilinear;
+    return r;
+}
+ps2_gs_clamp clampBoth() {
+    ps2_gs_clamp r{};
+    r.WMS = 1;
+    r.WMT = 1;
+    return r;
+}
+// (source - destination) x source alpha + destination
+ps2_gs_alpha blend() {
+    ps2_gs_alpha r{};
+    r.A = 0;
+    r.B = 1;
+    r.C = 0;
+    r.D = 1;
+    return r;
+}
+// Alpha test "not equal" to 0x40, depth test "always".
+ps2_gs_test tests() {
+    ps2_gs_test r{};
+    r.ATE = 1;
+    r.ATST = 5;
+    r.AREF = 0x40;
+    r.ZTE = 1;
+    r.ZTST = 1;
+    return r;
+}
+ps2_gs_frame frame(uint32_t width, uint32_t mask) {
+    ps2_gs_frame r{};
+    r.FBW = width;
+    r.FBMSK = mask;
+    return r;
+}
+ps2_gs_bitbltbuf buffers(uint32_t sourceWidth, uint32_t dest, uint32_t destWidth,
+                         uint32_t destPsm) {
+    ps2_gs_bitbltbuf r{};
+    r.SBW = sourceWidth;
+    r.DBP = dest;
+    r.DBW = destWidth;
+    r.DPSM = destPsm;
+    return r;
+}
+ps2_gs_trxpos positions(uint32_t sx, uint32_t sy, uint32_t dx) {
+    ps2_gs_trxpos r{};
+    r.SSAX = sx;
+    r.SSAY = sy;
+    r.DSAX = dx;
+    return r;
+}
+ps2_gs_trxreg area(uint32_t w, uint32_t h) {
+    ps2_gs_trxreg r{};
+    r.RRW = w;
+    r.RRH = h;
+    return r;
+}
+ps2_gs_trxdir direction(uint32_t xdr) {
+    ps2_gs_trxdir r{};
+    r.XDR = xdr;
+    return r;
 }
 // Texture at block 0x2800 (past a 640x480 frame and depth buffer), 8 wide.
-constexpr uint64_t kTexBlock = 0x2800;
-Packet& upload(Packet& p, uint64_t psm, uint32_t w, uint32_t h, uint64_t block) {
-    p.ad({{BITBLTBUF, block << 32 | uint64_t{1} << 48 | psm << 56},
-          {TRXPOS, 0},
-          {TRXREG, w | uint64_t{h} << 32},
-          {TRXDIR, 0}});
-    const uint32_t bytes = psm == 0x14 ? w * h / 2 : psm == 0x13 ? w * h : w * h * 4;
+constexpr uint32_t kTexBlock = 0x2800;
+Packet& upload(Packet& p, uint32_t psm, uint32_t w, uint32_t h, uint32_t block) {
+    p.ad({{PS2_GS_BITBLTBUF, buffers(0, block, 1, psm)},
+          {PS2_GS_TRXPOS, positions(0, 0, 0)},
+          {PS2_GS_TRXREG, area(w, h)},
+          {PS2_GS_TRXDIR, direction(0)}});
+    const uint32_t bytes = psm == PS2_GS_PSMT4   ? w * h / 2
+                           : psm == PS2_GS_PSMT8 ? w * h
+                                                 : w * h * 4;
     const uint32_t qwc = (bytes + 15) / 16;
-    p.tag(qwc, false, 2, 0, 0);
+    p.tag(GifTag::image(qwc, false));
     for (uint32_t i = 0; i < qwc; ++i)
         p.qw(0x0123456789abcdefull * (i + 1), 0xfedcba9876543210ull ^ i);
     return p;
@@ -151,16 +256,17 @@ void gifSeeds() {
     const char* t = "fuzz_gif";
     put(t, "flat_sprite",
         Packet(0)
-            .ad({{PRIM, 6},
-                 {RGBAQ, rgba(200, 10, 10, 128)},
-                 {XYZ2, xyz(10, 10, 5)},
-                 {XYZ2, xyz(100, 60, 5)}},
+            .ad({{PS2_GS_PRIM, prim(PS2_GS_PRIM_SPRITE, false, false)},
+                 {PS2_GS_RGBAQ, rgba(200, 10, 10, 128)},
+                 {PS2_GS_XYZ2, xyz(10, 10, 5)},
+                 {PS2_GS_XYZ2, xyz(100, 60, 5)}},
                 true)
             .b);
     for (uint8_t setup : {0, 1, 2, 7, 0x10}) {
         Packet p(setup);
-        p.ad({{PRIM, 3 | 1 << 3}});
-        p.tag(3, true, 0, 2, 0x51);  // RGBAQ, XYZ2 per vertex
+        p.ad({{PS2_GS_PRIM, prim(PS2_GS_PRIM_TRI, true, false)}});
+        // RGBAQ and XYZ2 per vertex, the register's 64 bits in the PACKED quadword's low half.
+        p.tag(GifTag::packed(3, {PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2}));
         p.qw(0x000000ff, 0x80).qw(xyz(20, 20, 1000), 0);
         p.qw(0x0000ff00, 0x80).qw(xyz(300, 40, 2000), 0);
         p.qw(0x00ff0000ull << 32, 0x80).qw(xyz(120, 200, 3000), 0);
@@ -168,27 +274,27 @@ void gifSeeds() {
     }
     {
         Packet p(0);
-        upload(p, 0, 8, 8, kTexBlock);
-        p.ad({{TEX0, kTexBlock | 1ull << 14 | 3ull << 26 | 3ull << 30 | 1ull << 34},
-              {TEX1, 1ull << 5 | 1ull << 6},
-              {CLAMP, 1 | 1 << 2},
-              {PRIM, 6 | 1 << 4 | 1 << 8},
-              {RGBAQ, rgba(128, 128, 128, 128)},
-              {UV, 0},
-              {XYZ2, xyz(50, 50, 7)},
-              {UV, (8u * 16) | (8ull * 16) << 16},
-              {XYZ2, xyz(114, 114, 7)}},
+        upload(p, PS2_GS_PSMCT32, 8, 8, kTexBlock);
+        p.ad({{PS2_GS_TEX0_1, tex0(kTexBlock)},
+              {PS2_GS_TEX1_1, filter(true)},
+              {PS2_GS_CLAMP_1, clampBoth()},
+              {PS2_GS_PRIM, prim(PS2_GS_PRIM_SPRITE, false, true, false, true)},
+              {PS2_GS_RGBAQ, rgba(128, 128, 128, 128)},
+              {PS2_GS_UV, uv(0, 0)},
+              {PS2_GS_XYZ2, xyz(50, 50, 7)},
+              {PS2_GS_UV, uv(8, 8)},
+              {PS2_GS_XYZ2, xyz(114, 114, 7)}},
              true);
         put(t, "textured_sprite", p.b);
     }
     {
         Packet p(1);
-        upload(p, 0, 8, 8, kTexBlock);
-        p.ad({{TEX0, kTexBlock | 1ull << 14 | 3ull << 26 | 3ull << 30 | 1ull << 34},
-              {ALPHA, 0 | 1 << 2 | 0 << 4 | 1 << 6},
-              {TEST, 1 | 5 << 1 | 0x40 << 4 | 1 << 16 | 1 << 17},
-              {PRIM, 3 | 1 << 3 | 1 << 4 | 1 << 6}});
-        p.tag(3, true, 0, 3, 0x512);  // ST, RGBAQ, XYZ2
+        upload(p, PS2_GS_PSMCT32, 8, 8, kTexBlock);
+        p.ad({{PS2_GS_TEX0_1, tex0(kTexBlock)},
+              {PS2_GS_ALPHA_1, blend()},
+              {PS2_GS_TEST_1, tests()},
+              {PS2_GS_PRIM, prim(PS2_GS_PRIM_TRI, true, true, true)}});
+        p.tag(GifTag::packed(3, {PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2}));
         for (int i = 0; i < 3; ++i) {
             const float s = i * 0.5f, tt = i == 2 ? 1.0f : 0.0f, q = 1.0f;
             uint32_t si, ti, qi;
@@ -204,11 +310,11 @@ void gifSeeds() {
     for (const bool bilinear : {false, true}) {
         // The game's bodies: perspective-textured Gouraud triangles, CT32 and Z24, no blending.
         Packet p(0);
-        upload(p, 0, 8, 8, kTexBlock);
-        p.ad({{TEX0, kTexBlock | 1ull << 14 | 3ull << 26 | 3ull << 30 | 1ull << 34},
-              {TEX1, bilinear ? (1ull << 5 | 1ull << 6) : 0},
-              {PRIM, 3 | 1 << 3 | 1 << 4}});
-        p.tag(3, true, 0, 3, 0x512);  // ST, RGBAQ, XYZ2
+        upload(p, PS2_GS_PSMCT32, 8, 8, kTexBlock);
+        p.ad({{PS2_GS_TEX0_1, tex0(kTexBlock)},
+              {PS2_GS_TEX1_1, filter(bilinear)},
+              {PS2_GS_PRIM, prim(PS2_GS_PRIM_TRI, true, true)}});
+        p.tag(GifTag::packed(3, {PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2}));
         for (int i = 0; i < 3; ++i) {
             const float s = i * 0.5f, tt = i == 2 ? 1.0f : 0.0f, q = 1.0f + i;
             uint32_t si, ti, qi;
@@ -224,58 +330,72 @@ void gifSeeds() {
     {
         // The font's way: a 4-bit image and its colour table, then a textured sprite.
         Packet p(0);
-        upload(p, 0x14, 16, 8, kTexBlock);
-        upload(p, 0, 16, 1, kTexBlock + 0x100);
-        p.ad({{TEX0, kTexBlock | 1ull << 14 | 0x14ull << 20 | 4ull << 26 | 3ull << 30 | 1ull << 34 |
-                         (kTexBlock + 0x100) << 37 | 1ull << 61},
-              {PRIM, 6 | 1 << 4 | 1 << 8},
-              {UV, 0},
-              {XYZ2, xyz(0, 0, 0)},
-              {UV, (16u * 16) | (8ull * 16) << 16},
-              {XYZ2, xyz(16, 8, 0)}},
+        upload(p, PS2_GS_PSMT4, 16, 8, kTexBlock);
+        upload(p, PS2_GS_PSMCT32, 16, 1, kTexBlock + 0x100);
+        p.ad({{PS2_GS_TEX0_1, tex0(kTexBlock, PS2_GS_PSMT4, kTexBlock + 0x100)},
+              {PS2_GS_PRIM, prim(PS2_GS_PRIM_SPRITE, false, true, false, true)},
+              {PS2_GS_UV, uv(0, 0)},
+              {PS2_GS_XYZ2, xyz(0, 0, 0)},
+              {PS2_GS_UV, uv(16, 8)},
+              {PS2_GS_XYZ2, xyz(16, 8, 0)}},
              true);
         put(t, "clut4_sprite", p.b);
     }
     put(t, "download",
         Packet(0)
-            .ad({{BITBLTBUF, 0 | 10 << 16}, {TRXPOS, 0}, {TRXREG, 16 | 4ull << 32}, {TRXDIR, 1}},
+            .ad({{PS2_GS_BITBLTBUF, buffers(10, 0, 0, 0)},
+                 {PS2_GS_TRXPOS, positions(0, 0, 0)},
+                 {PS2_GS_TRXREG, area(16, 4)},
+                 {PS2_GS_TRXDIR, direction(1)}},
                 true)
             .b);
     put(t, "local_copy",
         Packet(2)
-            .ad({{BITBLTBUF, 0 | 10 << 16 | kTexBlock << 32 | 1ull << 48},
-                 {TRXPOS, 3 | 5ull << 16 | 1ull << 32},
-                 {TRXREG, 32 | 16ull << 32},
-                 {TRXDIR, 2},
-                 {FINISH, 0}},
+            .ad({{PS2_GS_BITBLTBUF, buffers(10, kTexBlock, 1, PS2_GS_PSMCT32)},
+                 {PS2_GS_TRXPOS, positions(3, 5, 1)},
+                 {PS2_GS_TRXREG, area(32, 16)},
+                 {PS2_GS_TRXDIR, direction(2)},
+                 {PS2_GS_FINISH, 0}},
                 true)
             .b);
     {
         Packet p(3);
-        p.tag(1, false, 1, 4, 0x5510);  // REGLIST: PRIM, RGBAQ, XYZ2, XYZ2 (a line)
-        p.qw(1, rgba(1, 2, 3, 4));
+        // REGLIST: PRIM, RGBAQ, XYZ2, XYZ2 (a line), one register per 64 bits.
+        p.tag(GifTag::reglist(1,
+                              {PS2_GIFTAG_REGS_PRIM, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2,
+                               PS2_GIFTAG_REGS_XYZ2},
+                              false));
+        p.qw(gsValue(prim(PS2_GS_PRIM_LINE, false, false)), gsValue(rgba(1, 2, 3, 4)));
         p.qw(xyz(5, 5, 0), xyz(200, 90, 0));
-        p.ad({{PRIM, 0},
-              {XYZ2, xyz(7, 7, 0)},
-              {PRIM, 2},
-              {XYZ2, xyz(1, 1, 0)},
-              {XYZ2, xyz(60, 9, 0)},
-              {XYZ2, xyz(9, 60, 0)},
-              {FRAME, 0 | 10 << 16 | 0xffull << 32}},
+        p.ad({{PS2_GS_PRIM, prim(PS2_GS_PRIM_POINT, false, false)},
+              {PS2_GS_XYZ2, xyz(7, 7, 0)},
+              {PS2_GS_PRIM, prim(PS2_GS_PRIM_LINESTRIP, false, false)},
+              {PS2_GS_XYZ2, xyz(1, 1, 0)},
+              {PS2_GS_XYZ2, xyz(60, 9, 0)},
+              {PS2_GS_XYZ2, xyz(9, 60, 0)},
+              {PS2_GS_FRAME_1, frame(10, 0xff)}},
              true);
         put(t, "reglist_lines_points", p.b);
     }
 }
 
 // ---- A small VU object with every symbol the game binds ----
+using console::wire::DmaTag;
+using console::wire::vifCode;
+
+// UNPACK V4-32 of num quadwords to VU1 address addr.
+uint32_t unpackV4(uint32_t num, uint32_t addr) {
+    return console::wire::vifUnpack(3, 0, num, addr);
+}
+
 Bytes smallObject() {
     using mkflower::VuObjectWriter;
     namespace fp = console::vu::flower;
     VuObjectWriter w;
     w.setProgram(fp::kProgramId);
-    const uint32_t unpack = 0x6cu << 24 | fp::kMatrixQuadwords << 16;
-    const uint64_t start = w.appendTag(fp::kMatrixQuadwords, 1, VuObjectWriter::kNoTarget,
-                                       0x01u << 24 | 1 << 8 | 1, unpack);
+    const uint64_t start =
+        w.appendTag(fp::kMatrixQuadwords, PS2_DMATAG_CNT, VuObjectWriter::kNoTarget,
+                    console::wire::vifStcycl(1, 1), unpackV4(fp::kMatrixQuadwords, 0));
     const char* matrixNames[4] = {"My_light_matrix", "My_lcolor_matrix", "My_rot_trans_matrix",
                                   "My_matrix"};
     for (const char* name : matrixNames) {
@@ -283,7 +403,7 @@ Bytes smallObject() {
         w.addSymbol(name, w.append({reinterpret_cast<const uint8_t*>(m), 64}), 64);
     }
     const uint64_t next = w.reserve(16);
-    w.appendTag(0, 7, VuObjectWriter::kNoTarget, 0, 0);
+    w.appendTag(0, PS2_DMATAG_END, VuObjectWriter::kNoTarget, 0, 0);
     w.addSymbol("My_dma_start", start, next + 32 - start);
     w.addSymbol("My_dma_next", next, 16);
 
@@ -311,24 +431,26 @@ Bytes smallObject() {
     }
     const uint32_t qwc = 1 + 3 * fp::kVertexQuadwords;
     const uint64_t model =
-        w.appendTag(qwc, 3, batch, 0, 0x6cu << 24 | qwc << 16 | fp::kBatchHeader);
-    w.appendTag(0, 1, VuObjectWriter::kNoTarget, 0, 0x14u << 24 | fp::kDrawEntry);
-    w.appendTag(0, 6, VuObjectWriter::kNoTarget, 0, 0);
+        w.appendTag(qwc, PS2_DMATAG_REF, batch, 0, unpackV4(qwc, fp::kBatchHeader));
+    w.appendTag(0, PS2_DMATAG_CNT, VuObjectWriter::kNoTarget, 0,
+                vifCode(console::wire::kVifMscal, fp::kDrawEntry));
+    w.appendTag(0, PS2_DMATAG_RET, VuObjectWriter::kNoTarget, 0, 0);
     for (const char* name : {"My_cube_start", "My_torus_start", "My_ball_start", "My_wall_start"})
         w.addSymbol(name, model, 16);
-    w.putTag(next, 0, 5, model, 0, 0);
+    w.putTag(next, 0, PS2_DMATAG_CALL, model, 0, 0);
 
     const uint32_t texel[4] = {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffffff};
     w.addSymbol("My_texture1", w.append({reinterpret_cast<const uint8_t*>(texel), 16}), 16);
     w.addSymbol("My_texture2", w.append({reinterpret_cast<const uint8_t*>(texel), 16}), 16);
 
     // The font chain's shape: a DIRECT of one small GIF packet.
-    const uint64_t gif[6] = {2 | 1ull << 15 | 1ull << 60, 0xE, 0,
-                             0x3F /* TEXFLUSH */,         0,   0x61 /* FINISH */};
-    const uint64_t font = w.appendTag(3, 1, VuObjectWriter::kNoTarget, 0, 0x50u << 24 | 3);
-    w.append({reinterpret_cast<const uint8_t*>(gif), sizeof gif});
-    w.appendTag(0, 7, VuObjectWriter::kNoTarget, 0, 0);
-    w.addSymbol("ascii16_texture", font, 5 * 16);
+    const auto gif = console::wire::adPacket({{PS2_GS_TEXFLUSH, 0}, {PS2_GS_FINISH, 0}});
+    const auto gifQwc = static_cast<uint32_t>(gif.size());
+    const uint64_t font = w.appendTag(gifQwc, PS2_DMATAG_CNT, VuObjectWriter::kNoTarget, 0,
+                                      vifCode(console::wire::kVifDirect, gifQwc));
+    w.append({reinterpret_cast<const uint8_t*>(gif.data()), gif.size() * sizeof gif[0]});
+    w.appendTag(0, PS2_DMATAG_END, VuObjectWriter::kNoTarget, 0, 0);
+    w.addSymbol("ascii16_texture", font, (gifQwc + 2) * 16);
     return w.bytes();
 }
 
@@ -370,12 +492,18 @@ int main(int argc, char** argv) {
     put("fuzz_vuobj", "small_object", smallObject());
 
     put("fuzz_dma_chain", "unchanged", Bytes{});
+    // The symbols by number: 0 My_dma_start, 1 My_dma_next, 2 My_cube_start, 6 ascii16_texture.
+    const DmaTag loop{.id = PS2_DMATAG_NEXT, .addr = 0};
     put("fuzz_dma_chain", "next_loops_to_itself",
-        patch({{1, 0, 2 << 28}, {1, 1, 0}}));  // My_dma_next: next, addr 0
+        patch({{1, 0, loop.words()[0]}, {1, 1, loop.words()[1]}}));
     put("fuzz_dma_chain", "call_qwc_and_unpack",
-        patch({{2, 0, 0xffff | 3 << 28}, {0, 3, 0x6cff0000}}));  // cube ref qwc, unpack num
-    put("fuzz_dma_chain", "direct_too_long", patch({{6, 3, 0x5000ffff}}));
-    put("fuzz_dma_chain", "bad_vif_code", patch({{0, 2, 0x7f000000}, {0, 3, 0x21000000}}));
+        patch({{2, 0, DmaTag{.qwc = 0xffff, .id = PS2_DMATAG_REF}.words()[0]},
+               {0, 3, unpackV4(0xff, 0)}}));
+    put("fuzz_dma_chain", "direct_too_long",
+        patch({{6, 3, vifCode(console::wire::kVifDirect, 0xffff)}}));
+    // Commands 0x7f and 0x21 are none the VIF knows.
+    put("fuzz_dma_chain", "bad_vif_code",
+        patch({{0, 2, vifCode(0x7f, 0)}, {0, 3, vifCode(0x21, 0)}}));
 
     put("fuzz_pad_script", "steps",
         "# a comment\n10 press start\n+20 pad1 tap cross 3\n40 release start\n"

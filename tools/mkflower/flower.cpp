@@ -22,7 +22,6 @@
 #include "vu/flower_program.h"
 #include "vuobj_writer.h"
 #include "wire/gif_tag.h"
-#include "wire/gs_register.h"
 #include "wire/vif_code.h"
 
 namespace mkflower {
@@ -45,28 +44,14 @@ std::span<const uint8_t> asBytes(const std::vector<T>& v) {
     return {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(T)};
 }
 
-// Quadword helpers for GIF packets.
+// A quadword of a GIF packet.
 struct Qw {
     uint64_t lo, hi;
 };
-Qw gifTag(uint32_t nloop, bool eop, uint32_t flg, uint32_t nreg, uint64_t regs) {
-    console::wire::GifTag tag;
-    tag.nloop = nloop;
-    tag.eop = eop;
-    tag.flg = flg;
-    tag.nreg = nreg;
-    tag.regs = regs;
-    const auto words = tag.encode();
-    return {words[0], words[1]};
-}
-Qw adWrite(uint32_t address, uint64_t value) {
-    return {value, address};
-}
 
 // GS registers of an upload of a w x h rectangle to block dbp, width dbw (x 64), mode psm.
 void uploadHeader(std::vector<Qw>& out, uint32_t dbp, uint32_t dbw, uint32_t psm, uint32_t w,
                   uint32_t h, uint32_t imageQwc, bool last) {
-    using console::wire::gsValue;
     ps2_gs_bitbltbuf blt{};
     blt.DBP = dbp;
     blt.DBW = dbw;
@@ -75,12 +60,13 @@ void uploadHeader(std::vector<Qw>& out, uint32_t dbp, uint32_t dbw, uint32_t psm
     size.RRW = w;
     size.RRH = h;
     ps2_gs_trxdir dir{};  // host to local
-    out.push_back(gifTag(4, false, PS2_GIFTAG_FLG_PACKED, 1, PS2_GIFTAG_REGS_AD));
-    out.push_back(adWrite(PS2_GS_BITBLTBUF, gsValue(blt)));
-    out.push_back(adWrite(PS2_GS_TRXPOS, gsValue(ps2_gs_trxpos{})));
-    out.push_back(adWrite(PS2_GS_TRXREG, gsValue(size)));
-    out.push_back(adWrite(PS2_GS_TRXDIR, gsValue(dir)));
-    out.push_back(gifTag(imageQwc, last, PS2_GIFTAG_FLG_IMAGE, 0, 0));
+    const auto registers = console::wire::adPacket<Qw>({{PS2_GS_BITBLTBUF, blt},
+                                                        {PS2_GS_TRXPOS, ps2_gs_trxpos{}},
+                                                        {PS2_GS_TRXREG, size},
+                                                        {PS2_GS_TRXDIR, dir}},
+                                                       false);
+    out.insert(out.end(), registers.begin(), registers.end());
+    out.push_back(console::wire::GifTag::image(imageQwc, last).encode<Qw>());
 }
 
 void appendBytesAsQw(std::vector<Qw>& out, std::span<const uint8_t> bytes) {

@@ -8,6 +8,7 @@
 
 #include "ps2vpu.h"
 #include "vu/vuobj_format.h"
+#include "wire/dma_tag.h"
 
 namespace mkflower {
 namespace {
@@ -52,11 +53,8 @@ void VuObjectWriter::putTag(uint64_t offset, uint32_t qwc, uint32_t id, uint64_t
     if (qwc > 0xffff || id > 7 || offset + 16 > data_.size())
         throw std::invalid_argument("bad DMA tag");
     // The address is left 0 here: a target is filled in by the relocation at load time.
-    ps2_dmatag tag{};
-    tag.qwc = qwc;
-    tag.id = id;
-    tag.vif0 = vif0;
-    tag.vif1 = vif1;
+    const ps2_dmatag tag =
+        console::wire::DmaTag{.qwc = qwc, .id = id, .vif0 = vif0, .vif1 = vif1}.record();
     std::memcpy(data_.data() + offset, &tag, sizeof tag);
     if (target != kNoTarget)
         addAddress32(offset + 4, target);

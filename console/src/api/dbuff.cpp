@@ -16,6 +16,7 @@
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
+#include "wire/gif_tag.h"
 
 namespace {
 
@@ -109,12 +110,8 @@ void fillClear(ps2_gs_clear& clear, const ps2_gs_drawenv& draw, int w, int h) {
 }
 
 void fillTag(ps2_giftag& tag, bool clear) {
-    tag = ps2_giftag{};
-    tag.NLOOP = kDrawenvRegisters + (clear ? kClearRegisters : 0);
-    tag.EOP = 1;
-    tag.FLG = PS2_GIFTAG_FLG_PACKED;
-    tag.NREG = 1;
-    tag.REGS0 = PS2_GIFTAG_REGS_AD;
+    tag =
+        console::wire::GifTag::adWrites(kDrawenvRegisters + (clear ? kClearRegisters : 0)).record();
 }
 
 }  // namespace

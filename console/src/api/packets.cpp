@@ -5,28 +5,9 @@
 #include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
+#include "wire/gif_tag.h"
 
-#include <bit>
 #include <cstdio>
-
-namespace {
-
-template <class Record>
-Record fromBits(uint64_t value) {
-    return std::bit_cast<Record>(value);
-}
-
-ps2_giftag adTag(unsigned loops) {
-    ps2_giftag tag{};
-    tag.NLOOP = loops;
-    tag.EOP = 1;
-    tag.FLG = PS2_GIFTAG_FLG_PACKED;
-    tag.NREG = 1;
-    tag.REGS0 = PS2_GIFTAG_REGS_AD;
-    return tag;
-}
-
-}  // namespace
 
 extern "C" int ps2_gs_put_drawenv(ps2_giftag* p) {
     console::vc::DeferSwitch hold;
@@ -36,7 +17,7 @@ extern "C" int ps2_gs_put_drawenv(ps2_giftag* p) {
 extern "C" int ps2_gs_set_finish(ps2_gs_finish* f) {
     if (f == nullptr)
         return -1;
-    f->giftag = adTag(1);
+    f->giftag = console::wire::GifTag::adWrites(1).record();
     f->finish = 0;
     f->finishaddr = PS2_GS_FINISH;
     return 0;
@@ -86,7 +67,10 @@ extern "C" int ps2_gs_set_texenv(ps2_gs_texenv* tp, int flush, ps2_image* image,
     tp->tex01 = tex0;
     tp->tex01addr = PS2_GS_TEX0_1;
 
-    tp->clamp1 = fromBits<ps2_gs_clamp>(5);  // clamp in both directions
+    ps2_gs_clamp clamp{};
+    clamp.WMS = 1;  // clamp in both directions
+    clamp.WMT = 1;
+    tp->clamp1 = clamp;
     tp->clamp1addr = PS2_GS_CLAMP_1;
     return 0;
 }
@@ -95,7 +79,12 @@ extern "C" int ps2_gs_set_alphaenv(ps2_gs_alphaenv* ap, int pabe) {
     if (ap == nullptr)
         return -1;
     // (source - destination) x source alpha + destination
-    ap->alpha1 = fromBits<ps2_gs_alpha>(0x44);
+    ps2_gs_alpha alpha{};
+    alpha.A = 0;  // source
+    alpha.B = 1;  // destination
+    alpha.C = 0;  // source alpha
+    alpha.D = 1;  // destination
+    ap->alpha1 = alpha;
     ap->alpha1addr = PS2_GS_ALPHA_1;
     ps2_gs_pabe pabeRecord{};
     pabeRecord.PABE = static_cast<uint64_t>(pabe) & 1;

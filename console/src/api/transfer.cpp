@@ -2,7 +2,6 @@
 // transfer as GIF IMAGE packets, and the local-to-host transfer read back from the GS.
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include "core/console.h"
 #include "gs/gs.h"
 #include "ps2gs.h"
+#include "wire/gs_register.h"
 
 namespace {
 
@@ -99,10 +99,10 @@ void setUpTransfer(const ps2_image& img, bool toHost) {
     size.RRH = img.h;
     ps2_gs_trxdir direction{};
     direction.XDR = toHost ? 1 : 0;
-    gs.writeRegister(PS2_GS_BITBLTBUF, std::bit_cast<uint64_t>(buffer));
-    gs.writeRegister(PS2_GS_TRXPOS, std::bit_cast<uint64_t>(position));
-    gs.writeRegister(PS2_GS_TRXREG, std::bit_cast<uint64_t>(size));
-    gs.writeRegister(PS2_GS_TRXDIR, std::bit_cast<uint64_t>(direction));
+    gs.writeRegister(PS2_GS_BITBLTBUF, console::wire::gsValue(buffer));
+    gs.writeRegister(PS2_GS_TRXPOS, console::wire::gsValue(position));
+    gs.writeRegister(PS2_GS_TRXREG, console::wire::gsValue(size));
+    gs.writeRegister(PS2_GS_TRXDIR, console::wire::gsValue(direction));
 }
 
 }  // namespace

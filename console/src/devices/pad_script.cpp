@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <span>
 
 #include "base/vblank.h"
 #include "base/vc.h"
@@ -70,88 +71,119 @@ std::string quoted(std::string_view word) {
     return text + "\"";
 }
 
-// Parses one line's words into steps; an error message instead when the line is malformed.
-std::string parseLine(const std::vector<std::string_view>& words, uint64_t& previous,
-                      std::vector<PadStep>& out) {
-    std::size_t at = 0;
-    std::string_view when = words[at++];
+using Words = std::span<const std::string_view>;
+
+// The line's vertical blank: a number, or "+number" after the previous line's.
+std::string parseWhen(std::string_view word, uint64_t previous, uint64_t& vblank) {
+    std::string_view when = word;
     const bool relative = when.front() == '+';
     if (relative)
         when.remove_prefix(1);
     const auto count = parseNumber<uint64_t>(when);
     if (!count || *count > kMaxVblank)
-        return "bad vertical-blank number " + quoted(words[0]);
-    const uint64_t vblank = relative ? previous + *count : *count;
+        return "bad vertical-blank number " + quoted(word);
+    vblank = relative ? previous + *count : *count;
     if (vblank > kMaxVblank)
         return "vertical-blank number too large";
+    return {};
+}
 
+// "press", "release", "tap": a step per button; a tap adds its release at the next blank,
+// after the game has polled the press.
+std::string parseButtons(std::string_view command, const PadStep& base, Words args,
+                         std::vector<PadStep>& steps) {
+    if (args.empty())
+        return quoted(command) + " needs at least one button";
+    for (const std::string_view name : args) {
+        const auto button = padButtonByName(name);
+        if (!button)
+            return "unknown button " + quoted(name);
+        PadStep step = base;
+        step.number = *button;
+        step.action = command == "release" ? PadStep::Action::release : PadStep::Action::press;
+        steps.push_back(step);
+        if (command == "tap") {
+            step.action = PadStep::Action::release;
+            step.vblank = base.vblank + 1;
+            step.afterPoll = true;
+            steps.push_back(step);
+        }
+    }
+    return {};
+}
+
+// "axis N VALUE" moves one axis; "stick X Y" moves both.
+std::string parseAxes(std::string_view command, const PadStep& base, Words args,
+                      std::vector<PadStep>& steps) {
+    if (args.size() != 2)
+        return quoted(command) + " needs two numbers";
+    const auto first = parseNumber<int>(args[0]);
+    const auto second = parseNumber<int>(args[1]);
+    if (!first || !second)
+        return "bad number in " + quoted(command);
+    const bool axisCommand = command == "axis";
+    if (axisCommand && (*first < 0 || *first > 1))
+        return "axis must be 0 or 1";
+    const int values[2] = {axisCommand ? *second : *first, *second};
+    for (int value : values) {
+        if (value < -32768 || value > 32767)
+            return "axis value out of -32768..32767";
+    }
+    PadStep step = base;
+    step.action = PadStep::Action::axis;
+    if (axisCommand) {
+        step.number = *first;
+        step.value = *second;
+        steps.push_back(step);
+    } else {
+        for (int axis = 0; axis < 2; ++axis) {
+            step.number = axis;
+            step.value = values[axis];
+            steps.push_back(step);
+        }
+    }
+    return {};
+}
+
+// "away" and "return" switch the virtual console.
+std::string parseSwitch(std::string_view command, const PadStep& base, Words args,
+                        std::vector<PadStep>& steps) {
+    if (!args.empty())
+        return quoted(command) + " takes no arguments";
+    PadStep step = base;
+    step.action = command == "away" ? PadStep::Action::away : PadStep::Action::back;
+    steps.push_back(step);
+    return {};
+}
+
+// Parses one line's words into steps: its blank, an optional pad, a command and its
+// arguments; an error message instead when the line is malformed.
+std::string parseLine(const std::vector<std::string_view>& words, uint64_t& previous,
+                      std::vector<PadStep>& out) {
     PadStep base;
-    base.vblank = vblank;
+    if (std::string error = parseWhen(words[0], previous, base.vblank); !error.empty())
+        return error;
+    std::size_t at = 1;
     if (at < words.size() && (words[at] == "pad0" || words[at] == "pad1")) {
         base.pad = words[at++] == "pad1" ? 1 : 0;
     }
     if (at >= words.size())
         return "missing command";
     const std::string_view command = words[at++];
-    const std::size_t argc = words.size() - at;
+    const Words args = Words(words).subspan(at);
     std::vector<PadStep> steps;
-
-    if (command == "press" || command == "release" || command == "tap") {
-        if (argc == 0)
-            return quoted(command) + " needs at least one button";
-        for (; at < words.size(); ++at) {
-            const auto button = padButtonByName(words[at]);
-            if (!button)
-                return "unknown button " + quoted(words[at]);
-            PadStep step = base;
-            step.number = *button;
-            step.action = command == "release" ? PadStep::Action::release : PadStep::Action::press;
-            steps.push_back(step);
-            if (command == "tap") {
-                step.action = PadStep::Action::release;
-                step.vblank = vblank + 1;
-                step.afterPoll = true;
-                steps.push_back(step);
-            }
-        }
-    } else if (command == "axis" || command == "stick") {
-        if (argc != 2)
-            return quoted(command) + " needs two numbers";
-        const auto first = parseNumber<int>(words[at]);
-        const auto second = parseNumber<int>(words[at + 1]);
-        if (!first || !second)
-            return "bad number in " + quoted(command);
-        const bool axisCommand = command == "axis";
-        if (axisCommand && (*first < 0 || *first > 1))
-            return "axis must be 0 or 1";
-        const int values[2] = {axisCommand ? *second : *first, *second};
-        for (int value : values) {
-            if (value < -32768 || value > 32767)
-                return "axis value out of -32768..32767";
-        }
-        PadStep step = base;
-        step.action = PadStep::Action::axis;
-        if (axisCommand) {
-            step.number = *first;
-            step.value = *second;
-            steps.push_back(step);
-        } else {
-            for (int axis = 0; axis < 2; ++axis) {
-                step.number = axis;
-                step.value = values[axis];
-                steps.push_back(step);
-            }
-        }
-    } else if (command == "away" || command == "return") {
-        if (argc != 0)
-            return quoted(command) + " takes no arguments";
-        PadStep step = base;
-        step.action = command == "away" ? PadStep::Action::away : PadStep::Action::back;
-        steps.push_back(step);
-    } else {
+    std::string error;
+    if (command == "press" || command == "release" || command == "tap")
+        error = parseButtons(command, base, args, steps);
+    else if (command == "axis" || command == "stick")
+        error = parseAxes(command, base, args, steps);
+    else if (command == "away" || command == "return")
+        error = parseSwitch(command, base, args, steps);
+    else
         return "unknown command " + quoted(command);
-    }
-    previous = vblank;
+    if (!error.empty())
+        return error;
+    previous = base.vblank;
     out.insert(out.end(), steps.begin(), steps.end());
     return {};
 }

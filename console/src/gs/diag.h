@@ -16,7 +16,6 @@ class Diagnostics {
     // Prints "gs: <text>" unless the limit of messages is reached; the first message past the
     // limit says that further ones are suppressed.
     void report(std::string_view text);
-    void resetLimit() { printed_ = 0; }
     int count() const { return total_; }
 
   private:

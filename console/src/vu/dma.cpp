@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ps2vpu.h"
+#include "wire/dma_tag.h"
 
 namespace console::vu {
 namespace {
@@ -50,8 +51,9 @@ bool gatherChain(const VuObject& obj, const void* tag, std::vector<uint32_t>& st
             why = buf;
             return false;
         }
-        ps2_dmatag tag;
-        std::memcpy(&tag, reinterpret_cast<const void*>(addr), sizeof tag);
+        ps2_dmatag record;
+        std::memcpy(&record, reinterpret_cast<const void*>(addr), sizeof record);
+        const wire::DmaTag tag = wire::DmaTag::decode(record);
         const uint64_t qwc = tag.qwc;
         const uint64_t target = tag.addr;
         if (tag.spr) {

@@ -203,17 +203,10 @@ Quadword gifTag(uint32_t nloop) {
     prim.PRIM = PS2_GS_PRIM_TRI;
     prim.IIP = 1;
     prim.TME = 1;
-    wire::GifTag tag;
-    tag.nloop = nloop;
-    tag.eop = true;
-    tag.pre = true;
-    tag.prim = static_cast<uint32_t>(wire::gsValue(prim));
-    tag.flg = PS2_GIFTAG_FLG_PACKED;
-    tag.nreg = 3;
-    tag.regs =
-        wire::gifRegisters({PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2});
-    const auto words = tag.encode();
-    return {words[0], words[1]};
+    return wire::GifTag::packed(nloop,
+                                {PS2_GIFTAG_REGS_ST, PS2_GIFTAG_REGS_RGBAQ, PS2_GIFTAG_REGS_XYZ2})
+        .withPrim(static_cast<uint32_t>(wire::gsValue(prim)))
+        .encode<Quadword>();
 }
 
 }  // namespace

@@ -55,12 +55,24 @@ class Reader {
               std::vector<GElf_Sym>& relocSyms);
 
   private:
+    // The ELF header and the section table, every section inside the file.
+    bool open();
     bool findSection(const char* name, Section& out);
     Elf_Data* sectionData(const Section& s, const char* what);
+    // The steps of read, each after the one before it.
+    bool readData(const Section& dataSec, std::vector<uint8_t>& data);
+    bool readProgram(const Section& progSec, uint32_t& programId);
+    bool readSymbols(const Section& symSec, std::size_t dataIndex, const std::vector<uint8_t>& data,
+                     std::map<std::string, VuSymbol, std::less<>>& symbols,
+                     std::vector<GElf_Sym>& syms);
+    bool readRelocations(std::size_t dataIndex, const std::vector<uint8_t>& data,
+                         const std::vector<GElf_Sym>& syms, std::vector<GElf_Rela>& relocs,
+                         std::vector<GElf_Sym>& relocSyms);
 
     std::vector<char> bytes_;
     std::string* why_;
     ElfHandle handle_;
+    std::size_t shnum_ = 0;
     std::size_t shstrndx_ = 0;
 };
 
@@ -97,6 +109,22 @@ Elf_Data* Reader::sectionData(const Section& s, const char* what) {
 bool Reader::read(std::vector<uint8_t>& data, uint32_t& programId,
                   std::map<std::string, VuSymbol, std::less<>>& symbols,
                   std::vector<GElf_Rela>& relocs, std::vector<GElf_Sym>& relocSyms) {
+    if (!open())
+        return false;
+    Section dataSec, progSec, symSec;
+    if (!findSection(kDataSection, dataSec))
+        return fail("no .data section");
+    if (!findSection(kProgSection, progSec))
+        return fail("no .vuprog section");
+    if (!findSection(".symtab", symSec) || symSec.header.sh_type != SHT_SYMTAB)
+        return fail("no symbol table");
+    std::vector<GElf_Sym> syms;
+    return readData(dataSec, data) && readProgram(progSec, programId) &&
+           readSymbols(symSec, dataSec.index, data, symbols, syms) &&
+           readRelocations(dataSec.index, data, syms, relocs, relocSyms);
+}
+
+bool Reader::open() {
     if (bytes_.size() < EI_NIDENT || std::memcmp(bytes_.data(), ELFMAG, SELFMAG) != 0)
         return fail("not an ELF file");
     if (bytes_[EI_CLASS] != ELFCLASS64 || bytes_[EI_DATA] != ELFDATA2LSB)
@@ -107,8 +135,8 @@ bool Reader::read(std::vector<uint8_t>& data, uint32_t& programId,
     GElf_Ehdr eh;
     if (!gelf_getehdr(handle_.elf, &eh))
         return fail("bad ELF header");
-    std::size_t shnum = 0;
-    if (elf_getshdrnum(handle_.elf, &shnum) != 0 || elf_getshdrstrndx(handle_.elf, &shstrndx_) != 0)
+    if (elf_getshdrnum(handle_.elf, &shnum_) != 0 ||
+        elf_getshdrstrndx(handle_.elf, &shstrndx_) != 0)
         return fail("bad section header table");
     // Every section must lie inside the file, whatever its type.
     for (Elf_Scn* scn = nullptr; (scn = elf_nextscn(handle_.elf, scn)) != nullptr;) {
@@ -119,15 +147,10 @@ bool Reader::read(std::vector<uint8_t>& data, uint32_t& programId,
             (sh.sh_offset > bytes_.size() || sh.sh_size > bytes_.size() - sh.sh_offset))
             return fail("a section lies outside the file");
     }
+    return true;
+}
 
-    Section dataSec, progSec, symSec;
-    if (!findSection(kDataSection, dataSec))
-        return fail("no .data section");
-    if (!findSection(kProgSection, progSec))
-        return fail("no .vuprog section");
-    if (!findSection(".symtab", symSec) || symSec.header.sh_type != SHT_SYMTAB)
-        return fail("no symbol table");
-
+bool Reader::readData(const Section& dataSec, std::vector<uint8_t>& data) {
     if (dataSec.header.sh_size > kMaxDataBytes)
         return fail(".data is too large");
     Elf_Data* d = sectionData(dataSec, ".data");
@@ -135,7 +158,10 @@ bool Reader::read(std::vector<uint8_t>& data, uint32_t& programId,
         return false;
     const auto* p = static_cast<const uint8_t*>(d->d_buf);
     data.assign(p, p + d->d_size);
+    return true;
+}
 
+bool Reader::readProgram(const Section& progSec, uint32_t& programId) {
     Elf_Data* pd = sectionData(progSec, ".vuprog");
     if (!pd)
         return false;
@@ -148,20 +174,25 @@ bool Reader::read(std::vector<uint8_t>& data, uint32_t& programId,
     if (prog.programId != kNoProgram && !findMicroprogram(prog.programId))
         return fail("unknown microprogram id");
     programId = prog.programId;
+    return true;
+}
 
+bool Reader::readSymbols(const Section& symSec, std::size_t dataIndex,
+                         const std::vector<uint8_t>& data,
+                         std::map<std::string, VuSymbol, std::less<>>& symbols,
+                         std::vector<GElf_Sym>& syms) {
     Elf_Data* sd = sectionData(symSec, ".symtab");
     if (!sd)
         return false;
     const std::size_t strIndex = symSec.header.sh_link;
-    if (strIndex == 0 || strIndex >= shnum)
+    if (strIndex == 0 || strIndex >= shnum_)
         return fail("symbol table without string table");
-    const std::size_t nsyms = sd->d_size / sizeof(Elf64_Sym);
-    std::vector<GElf_Sym> syms(nsyms);
-    for (std::size_t i = 0; i < nsyms; ++i) {
+    syms.resize(sd->d_size / sizeof(Elf64_Sym));
+    for (std::size_t i = 0; i < syms.size(); ++i) {
         GElf_Sym& s = syms[i];
         if (!gelf_getsym(sd, static_cast<int>(i), &s))
             return fail("bad symbol");
-        if (s.st_shndx != dataSec.index)
+        if (s.st_shndx != dataIndex)
             continue;
         if (s.st_value > data.size() || s.st_size > data.size() - s.st_value)
             return fail("a symbol lies outside its section");
@@ -172,33 +203,38 @@ bool Reader::read(std::vector<uint8_t>& data, uint32_t& programId,
             return fail("a symbol name lies outside the string table");
         symbols[name] = {s.st_value, s.st_size};
     }
+    return true;
+}
 
+bool Reader::readRelocations(std::size_t dataIndex, const std::vector<uint8_t>& data,
+                             const std::vector<GElf_Sym>& syms, std::vector<GElf_Rela>& relocs,
+                             std::vector<GElf_Sym>& relocSyms) {
     Section relSec;
-    if (findSection(kRelaSection, relSec)) {
-        if (relSec.header.sh_type != SHT_RELA)
-            return fail(".rela.data is not SHT_RELA");
-        Elf_Data* rd = sectionData(relSec, ".rela.data");
-        if (!rd)
-            return false;
-        const std::size_t n = rd->d_size / sizeof(Elf64_Rela);
-        relocs.resize(n);
-        relocSyms.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            GElf_Rela& r = relocs[i];
-            if (!gelf_getrela(rd, static_cast<int>(i), &r))
-                return fail("bad relocation");
-            const uint64_t symIndex = GELF_R_SYM(r.r_info);
-            if (GELF_R_TYPE(r.r_info) != kRelocAddr32)
-                return fail("unknown relocation type");
-            if (symIndex >= nsyms || syms[symIndex].st_shndx != dataSec.index)
-                return fail("a relocation names a symbol outside .data");
-            if (r.r_offset % 4 != 0 || r.r_offset > data.size() || data.size() - r.r_offset < 4)
-                return fail("a relocation lies outside .data");
-            relocSyms[i] = syms[symIndex];
-            const int64_t target = static_cast<int64_t>(relocSyms[i].st_value) + r.r_addend;
-            if (target < 0 || static_cast<uint64_t>(target) > data.size())
-                return fail("a relocation points outside .data");
-        }
+    if (!findSection(kRelaSection, relSec))
+        return true;  // an object without addresses to relocate
+    if (relSec.header.sh_type != SHT_RELA)
+        return fail(".rela.data is not SHT_RELA");
+    Elf_Data* rd = sectionData(relSec, ".rela.data");
+    if (!rd)
+        return false;
+    const std::size_t n = rd->d_size / sizeof(Elf64_Rela);
+    relocs.resize(n);
+    relocSyms.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        GElf_Rela& r = relocs[i];
+        if (!gelf_getrela(rd, static_cast<int>(i), &r))
+            return fail("bad relocation");
+        const uint64_t symIndex = GELF_R_SYM(r.r_info);
+        if (GELF_R_TYPE(r.r_info) != kRelocAddr32)
+            return fail("unknown relocation type");
+        if (symIndex >= syms.size() || syms[symIndex].st_shndx != dataIndex)
+            return fail("a relocation names a symbol outside .data");
+        if (r.r_offset % 4 != 0 || r.r_offset > data.size() || data.size() - r.r_offset < 4)
+            return fail("a relocation lies outside .data");
+        relocSyms[i] = syms[symIndex];
+        const int64_t target = static_cast<int64_t>(relocSyms[i].st_value) + r.r_addend;
+        if (target < 0 || static_cast<uint64_t>(target) > data.size())
+            return fail("a relocation points outside .data");
     }
     return true;
 }

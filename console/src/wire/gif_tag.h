@@ -1,16 +1,31 @@
 // The GIF tag and the quadwords of PACKED mode, read and written through the ps2_giftag record
-// of ps2gsreg.h. The GS, the VU1 microprogram, the library, the tools and the benchmarks all
-// encode and decode GIF packets here.
+// of ps2gsreg.h. The GS, the VU1 microprogram, the library, the tools, the fuzz seeds and the
+// benchmarks all encode and decode GIF packets here: tags of each mode and A+D register writes
+// are built by name.
 #pragma once
 
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
+#include <vector>
 
 #include "ps2gsreg.h"
+#include "wire/gs_register.h"
 
 namespace console::wire {
+
+// A register list from its descriptors in order.
+constexpr uint64_t gifRegisters(std::initializer_list<uint32_t> descriptors) {
+    uint64_t regs = 0;
+    int shift = 0;
+    for (const uint32_t d : descriptors) {
+        regs |= uint64_t{d & 0xF} << shift;
+        shift += 4;
+    }
+    return regs;
+}
 
 // A GIF tag's fields. The register descriptors are a list of 4-bit entries, the first in the
 // low bits of the tag's upper 64 bits.
@@ -37,8 +52,40 @@ struct GifTag {
         return decode(std::bit_cast<ps2_giftag>(std::array<uint64_t, 2>{lo, hi}));
     }
 
-    // The tag's two 64-bit halves, low first.
-    std::array<uint64_t, 2> encode() const {
+    // PACKED: nloop loops over the descriptors in order (16 of them are stored as NREG 0).
+    static GifTag packed(uint32_t nloop, std::initializer_list<uint32_t> descriptors,
+                         bool eop = true) {
+        return {.nloop = nloop,
+                .eop = eop,
+                .flg = PS2_GIFTAG_FLG_PACKED,
+                .nreg = static_cast<uint32_t>(descriptors.size()) & 0xF,
+                .regs = gifRegisters(descriptors)};
+    }
+    // PACKED with one A+D descriptor: writes register writes, one a quadword.
+    static GifTag adWrites(uint32_t writes, bool eop = true) {
+        return packed(writes, {PS2_GIFTAG_REGS_AD}, eop);
+    }
+    // REGLIST: nloop loops over the descriptors, 64 bits a register.
+    static GifTag reglist(uint32_t nloop, std::initializer_list<uint32_t> descriptors,
+                          bool eop = true) {
+        GifTag tag = packed(nloop, descriptors, eop);
+        tag.flg = PS2_GIFTAG_FLG_REGLIST;
+        return tag;
+    }
+    // IMAGE: quadwords of pixel data for the transfer the registers set up.
+    static GifTag image(uint32_t quadwords, bool eop = true) {
+        return {.nloop = quadwords, .eop = eop, .flg = PS2_GIFTAG_FLG_IMAGE};
+    }
+    // The same tag writing PRIM first.
+    GifTag withPrim(uint32_t value) const {
+        GifTag tag = *this;
+        tag.pre = true;
+        tag.prim = value;
+        return tag;
+    }
+
+    // As the public record.
+    ps2_giftag record() const {
         ps2_giftag t{};
         t.NLOOP = nloop;
         t.EOP = eop;
@@ -48,7 +95,12 @@ struct GifTag {
         t.NREG = nreg;
         auto words = std::bit_cast<std::array<uint64_t, 2>>(t);
         words[1] = regs;
-        return words;
+        return std::bit_cast<ps2_giftag>(words);
+    }
+    // The tag's two 64-bit halves, low first, or any 16-byte record of them (a quadword).
+    template <class Quadword = std::array<uint64_t, 2>>
+    Quadword encode() const {
+        return std::bit_cast<Quadword>(record());
     }
 
     // Registers per loop: NREG, with 0 meaning 16.
@@ -66,17 +118,6 @@ struct GifTag {
                                                : nloop;
     }
 };
-
-// A register list from its descriptors in order.
-constexpr uint64_t gifRegisters(std::initializer_list<uint32_t> descriptors) {
-    uint64_t regs = 0;
-    int shift = 0;
-    for (const uint32_t d : descriptors) {
-        regs |= uint64_t{d & 0xF} << shift;
-        shift += 4;
-    }
-    return regs;
-}
 
 // The quadwords of PACKED mode, by descriptor. Each is 128 bits: two 64-bit halves.
 struct PackedRgbaq {
@@ -119,6 +160,37 @@ Record packed(uint64_t lo, uint64_t hi) {
 template <class Record>
 std::array<uint64_t, 2> packedWords(const Record& r) {
     return std::bit_cast<std::array<uint64_t, 2>>(r);
+}
+
+// One A+D register write: a register address of ps2gsreg.h and the value it gets.
+struct AdWrite {
+    uint32_t address;
+    uint64_t value;
+
+    AdWrite(uint32_t address, uint64_t value) : address(address), value(value) {}
+    // The value as a register record of ps2gsreg.h, fields by name.
+    template <class Record>
+    requires std::is_class_v<Record> AdWrite(uint32_t address, const Record& record)
+        : address(address), value(gsValue(record)) {}
+
+    // Its quadword: the value low, the address high.
+    template <class Quadword = std::array<uint64_t, 2>>
+    Quadword encode() const {
+        PackedAd ad{};
+        ad.DATA = value;
+        ad.ADDR = address;
+        return std::bit_cast<Quadword>(ad);
+    }
+};
+
+// A PACKED A+D packet: its tag, then one quadword per write.
+template <class Quadword = std::array<uint64_t, 2>>
+std::vector<Quadword> adPacket(std::initializer_list<AdWrite> writes, bool eop = true) {
+    std::vector<Quadword> packet{
+        GifTag::adWrites(static_cast<uint32_t>(writes.size()), eop).encode<Quadword>()};
+    for (const AdWrite& w : writes)
+        packet.push_back(w.encode<Quadword>());
+    return packet;
 }
 
 }  // namespace console::wire

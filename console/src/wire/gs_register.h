@@ -1,5 +1,6 @@
 // GS register values and the records of ps2gsreg.h: a register's 64 bits read as its record
-// (fields by name) and a record turned back into the value an A+D write carries.
+// (fields by name) and a record turned back into the value an A+D write carries. The register
+// numbers are ps2gsreg.h's PS2_GS_* addresses, the one list of them.
 #pragma once
 
 #include <bit>

@@ -1,6 +1,6 @@
 // VIF codes: the 32-bit command word and its commands, and the layouts of the codes whose
-// immediate has fields (STCYCL, UNPACK). VU1's VIF decodes them here and the tools encode
-// them here.
+// immediate has fields (STCYCL, UNPACK). VU1's VIF decodes them here; the tools and the fuzz
+// seeds encode them here.
 #pragma once
 
 #include <bit>
