@@ -1,7 +1,9 @@
 /* Best time: the record kept in recode.dat and the round clock. The file is replaced whole at
    each save, so a save cut short never costs the record already on disk. */
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -59,6 +61,56 @@ static int open_temp(char* path, size_t size) {
     return -1;
 }
 
+/* The process number in the name of a save's new file, "recode.dat.<pid>.<n>.tmp" with both
+   numbers in plain digits, or 0 when the name is anything else. */
+static pid_t temp_owner(const char* name) {
+    static const char prefix[] = RECORD_FILE ".";
+    size_t len = strlen(prefix);
+    if (strncmp(name, prefix, len) != 0) {
+        return 0;
+    }
+    const char* p = name + len;
+    long pid = 0;
+    if (*p < '0' || *p > '9') {
+        return 0;
+    }
+    while (*p >= '0' && *p <= '9') {
+        pid = pid * 10 + (*p - '0');
+        if (pid > 0x7fffffffL) {
+            return 0;
+        }
+        p++;
+    }
+    if (*p != '.' || p[1] < '0' || p[1] > '9') {
+        return 0;
+    }
+    p++;
+    while (*p >= '0' && *p <= '9') {
+        p++;
+    }
+    if (strcmp(p, ".tmp") != 0) {
+        return 0;
+    }
+    return (pid_t)pid;
+}
+
+/* A save killed before its rename leaves its new file behind. Those of processes that are gone
+   are removed; a live process may be writing its own still. */
+static void remove_stale_temps(void) {
+    DIR* dir = opendir(".");
+    if (dir == NULL) {
+        return;
+    }
+    struct dirent* entry;
+    while ((entry = readdir(dir)) != NULL) {
+        pid_t owner = temp_owner(entry->d_name);
+        if (owner > 0 && kill(owner, 0) != 0 && errno == ESRCH) {
+            unlink(entry->d_name);
+        }
+    }
+    closedir(dir);
+}
+
 /* A record file that is already there keeps its permissions, as it did when it was rewritten
    in place. */
 static void keep_mode(int fd) {
@@ -86,9 +138,10 @@ static void sync_folder(void) {
 /* The two lines go to a new file, which is flushed to the disk and then renamed over the old
    one: a process killed, a machine that loses power or a disk that fills up at any point
    leaves either the old file or the new one, never a part. A failed save removes its new file
-   and is not reported. */
+   and is not reported; the new file of a killed one is removed by the next save. */
 void RECORD_WRITE(void) {
     char temp[64];
+    remove_stale_temps();
     int fd = open_temp(temp, sizeof(temp));
     if (fd < 0) {
         return;

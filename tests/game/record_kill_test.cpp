@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -115,14 +116,20 @@ TEST(RecordSave, AKilledSaveLeavesTheOldRecordOrTheNewOne) {
         EXPECT_TRUE(got == oldRecord || got == newRecord) << got;
         sawOld |= got == oldRecord;
         sawNew |= got == newRecord;
+        const auto files = [&] {
+            return std::distance(std::filesystem::directory_iterator(folder.path),
+                                 std::filesystem::directory_iterator());
+        };
         if (save == Save::Ended) {
             EXPECT_EQ(got, newRecord);
             // A save that ran to its end leaves nothing else behind.
-            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path),
-                                    std::filesystem::directory_iterator()),
-                      1);
+            EXPECT_EQ(files(), 1);
             break;
         }
+        // The next save clears away whatever the killed one left.
+        ASSERT_EQ(saveKilledAt(folder.path, std::numeric_limits<int>::max()), Save::Ended);
+        EXPECT_EQ(readFile(folder.path / "recode.dat"), newRecord);
+        EXPECT_EQ(files(), 1);
     }
     EXPECT_TRUE(sawOld && sawNew) << "kills before and after the file is replaced";
 }

@@ -150,6 +150,46 @@ TEST_F(Record, ASaveReplacesTheFileWholeAndKeepsItsPermissions) {
     EXPECT_EQ(folderNames(), std::vector<std::string>{"recode.dat"});
 }
 
+// New files left by killed saves go at the next save: only the save's own name with the
+// number of a process that is gone. A live process may be writing its own still, and other
+// names are not the game's.
+TEST_F(Record, ASaveRemovesTheNewFilesOfKilledSaves) {
+    // A child that has exited and been waited for: its number names no process.
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+    const std::string gone = std::to_string(dead), live = std::to_string(getppid());
+    const std::vector<std::string> stale = {"recode.dat." + gone + ".0.tmp",
+                                            "recode.dat." + gone + ".17.tmp"};
+    std::vector<std::string> kept = {
+        "recode.dat",
+        "recode.dat." + live + ".0.tmp",  // a live process's save
+        "recode.dat." + gone + ".0.tmp.bak",
+        "recode.dat." + gone + ".tmp",
+        "recode.dat." + gone + "..tmp",
+        "recode.dat.+" + gone + ".0.tmp",
+        "recode.dat.x" + gone + ".0.tmp",
+        "recode.dat." + gone + ".0x.tmp",
+        "recode.dat.0.0.tmp",  // names no process: 0 would ask about our own group
+        "recode.dat.99999999999999999999.0.tmp",
+        "xrecode.dat." + gone + ".0.tmp",
+        "recode.datx" + gone + ".0.tmp",
+        "other.dat." + gone + ".0.tmp",
+    };
+    for (const auto& name : stale)
+        writeFile(name.c_str(), "61234\n");
+    for (const auto& name : kept)
+        writeFile(name.c_str(), name == "recode.dat" ? "61234\nOld\n" : "keep\n");
+    g_record = 5;
+    std::strcpy(g_recordName, "New");
+    RECORD_WRITE();
+    EXPECT_EQ(readFile("recode.dat"), "5\nNew\n");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(folderNames(), kept);
+}
+
 // A disk that fills up at any point of a save, made with a file size limit in a child
 // process: the save fails without a word, the old file stays whole and the new one is gone.
 TEST_F(Record, AFailedSaveKeepsTheOldFileWhole) {
