@@ -92,8 +92,9 @@ TEST_F(PadDevice, SourcesCombine) {
     EXPECT_EQ(pads().axis(0, 0), 2000);
     // Releasing a source lets go of all it holds.
     pads().setButton(PadSource::controller, 0, 9, true);
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 9, 1}}));
     pads().releaseAll(PadSource::controller, 0);
-    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 9, 1}, {1, 9, 0}, {2, 0, 0}}));
+    EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 9, 0}, {2, 0, 0}}));
     // Out-of-range buttons, axes and pads change nothing.
     pads().setButton(PadSource::script, 0, 32, true);
     pads().setButton(PadSource::script, 0, -1, true);
@@ -124,6 +125,36 @@ TEST_F(PadDevice, EveryOpenDescriptorReceivesAndClosedOnesAreDropped) {
     EXPECT_EQ(drain(second), (std::vector<Ev>{{1, 2, 0}}));
 }
 
+// A press let go of before a poll has read it stays down until one has, from every source;
+// where no descriptor reads the pad it is let go of at once.
+TEST_F(PadDevice, APressLastsUntilAPollHasReadIt) {
+    const int fd = openPad("/dev/js0");
+    drain(fd);
+    for (auto source : {PadSource::keyboard, PadSource::controller, PadSource::script}) {
+        pads().setButton(source, 0, 4, true);
+        pads().setAxis(source, 0, 1, 500);
+        pads().setButton(source, 0, 4, false);
+        pads().setAxis(source, 0, 1, 0);
+        EXPECT_EQ(pads().buttons(0), 0x10u);
+        EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 4, 1}, {2, 1, 500}}));
+        EXPECT_EQ(drain(fd), (std::vector<Ev>{{1, 4, 0}, {2, 1, 0}}));
+        EXPECT_TRUE(drain(fd).empty());
+    }
+    // The game closing its pad ends what waited for it: a new descriptor starts at rest.
+    pads().setButton(PadSource::keyboard, 0, 4, true);
+    pads().setButton(PadSource::keyboard, 0, 4, false);
+    close(fd);
+    fds_.clear();
+    EXPECT_EQ(pads().buttons(0), 0u);
+    const auto opened = drain(openPad("/dev/js0"));
+    ASSERT_EQ(opened.size(), 12u);
+    EXPECT_EQ(opened[4], (Ev{0x81, 4, 0}));
+    // Nobody reads pad 1.
+    pads().setButton(PadSource::keyboard, 1, 2, true);
+    pads().setButton(PadSource::keyboard, 1, 2, false);
+    EXPECT_EQ(pads().buttons(1), 0u);
+}
+
 TEST_F(PadDevice, FullQueueDropsEventsWithoutBlocking) {
     const int fd = openPad("/dev/js0");
     for (int i = 0; i < 20000; ++i)
@@ -152,7 +183,7 @@ TEST_F(PadDevice, EmptyReadsArePollsAndAClosedNumberReadsAsWhatItIsNow) {
     EXPECT_EQ(errno, EAGAIN);
     EXPECT_EQ(pads().polls(0), before + 1);
     pads().setButton(PadSource::script, 0, 4, true);
-    pads().setButton(PadSource::script, 0, 4, false);
+    pads().setAxis(PadSource::script, 0, 0, 100);
     EXPECT_EQ(read(fd, &e, sizeof e), static_cast<ssize_t>(sizeof e));
     EXPECT_EQ(read(fd, &e, sizeof e), static_cast<ssize_t>(sizeof e));
     EXPECT_EQ(pads().polls(0), before + 1);

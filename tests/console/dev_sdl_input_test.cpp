@@ -1,8 +1,11 @@
 // The window's keyboard and game-controller events mapped onto the pads, fed as synthesized
 // SDL events (no window or controller needed), and the queue that carries the window thread's
 // input to the game's thread.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/joystick.h>
 
+#include <functional>
 #include <set>
 
 #include "devices/pads.h"
@@ -156,6 +159,106 @@ TEST(PadInputQueue, InputReachesThePadsWhenDeliveredInOrder) {
     EXPECT_EQ(pads.buttons(0), 0u);
     queue.deliverTo(pads);  // nothing new
     EXPECT_EQ(pads.buttons(0), 0u);
+}
+
+// What the game holds after a poll: it reads every queued event, then looks at the state.
+struct GameState {
+    uint32_t buttons = 0;
+    int16_t axes[2] = {};
+    bool operator==(const GameState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const GameState& s) {
+    return os << "{buttons " << s.buttons << ", axes " << s.axes[0] << " " << s.axes[1] << "}";
+}
+
+GameState poll(console::devices::Pads& pads, int fd, GameState state) {
+    js_event e{};
+    while (pads.read(fd, &e, sizeof e) == static_cast<ssize_t>(sizeof e)) {
+        if ((e.type & ~JS_EVENT_INIT) == JS_EVENT_BUTTON)
+            state.buttons = (state.buttons & ~(1u << e.number)) | (e.value ? 1u << e.number : 0);
+        else if (e.number < 2)
+            state.axes[e.number] = e.value;
+    }
+    return state;
+}
+
+// A key or controller button pressed and released between two of the game's polls (the tap of
+// an on-screen keyboard or a remote desktop) reaches the game once: the first poll sees it
+// down, the next one up. One held across polls is let go at its release, as ever.
+TEST(PadInputQueue, ATapBetweenTwoPollsReachesTheGameOnce) {
+    console::devices::Pads pads;
+    console::host::PadInputQueue queue;
+    console::host::SdlInput input{queue};
+    const int fd = pads.open(0, O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const GameState rest = poll(pads, fd, {});
+    ASSERT_EQ(rest, GameState{});
+
+    const auto send = [&](SDL_EventType type, auto fill) {
+        SDL_Event e{};
+        e.type = type;
+        fill(e);
+        input.handle(e);
+    };
+    const auto key = [&](SDL_Scancode code) {
+        return [&, code](bool down) {
+            send(down ? SDL_KEYDOWN : SDL_KEYUP,
+                 [&](SDL_Event& e) { e.key.keysym.scancode = code; });
+        };
+    };
+    const auto button = [&](SDL_GameControllerButton b) {
+        return [&, b](bool down) {
+            send(down ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP, [&](SDL_Event& e) {
+                e.cbutton.which = 7;
+                e.cbutton.button = static_cast<Uint8>(b);
+            });
+        };
+    };
+    const auto stick = [&](SDL_GameControllerAxis a, int value) {
+        return [&, a, value](bool down) {
+            send(SDL_CONTROLLERAXISMOTION, [&](SDL_Event& e) {
+                e.caxis.which = 7;
+                e.caxis.axis = static_cast<Uint8>(a);
+                e.caxis.value = static_cast<Sint16>(down ? value : 0);
+            });
+        };
+    };
+    GameState start, cross, left, stickDown;
+    start.buttons = 1u << 9;
+    cross.buttons = 1u << 1;
+    left.axes[0] = -32767;
+    stickDown.axes[1] = 30000;
+    const struct {
+        const char* what;
+        std::function<void(bool)> set;
+        GameState down;
+    } cases[] = {
+        {"Return", key(SDL_SCANCODE_RETURN), start},
+        {"left arrow", key(SDL_SCANCODE_LEFT), left},
+        {"controller's south button", button(SDL_CONTROLLER_BUTTON_A), cross},
+        {"controller's stick", stick(SDL_CONTROLLER_AXIS_LEFTY, 30000), stickDown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set(true);
+        c.set(false);
+        queue.deliverTo(pads);
+        const GameState first = poll(pads, fd, rest);
+        EXPECT_EQ(first, c.down);
+        EXPECT_EQ(poll(pads, fd, first), rest);
+        EXPECT_EQ(poll(pads, fd, rest), rest);
+
+        c.set(true);
+        queue.deliverTo(pads);
+        EXPECT_EQ(poll(pads, fd, rest), c.down);
+        EXPECT_EQ(poll(pads, fd, c.down), c.down);
+        c.set(false);
+        queue.deliverTo(pads);
+        EXPECT_EQ(poll(pads, fd, c.down), rest);
+    }
+    pads.forget(fd);
+    close(fd);
 }
 
 }  // namespace

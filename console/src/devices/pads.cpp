@@ -1,6 +1,7 @@
 // The console's two pads: combined state per pad and js_event delivery to every descriptor the
 // game holds. Everything here may run inside the game's console-switch signal handler (open,
-// close), so nothing allocates and the lock blocks signals. The read path takes no lock.
+// close), so nothing allocates and the lock blocks signals. The read path takes no lock, but
+// for the poll that lets go of a press the game has just read (see PadCombiner).
 #include "devices/pads.h"
 
 #include <fcntl.h>
@@ -58,6 +59,8 @@ int Pads::open(int pad, int flags) {
     SignalBlockedLock lock(mutex_);
     PadState& state = pads_[pad];
     closeHungUp(pad);
+    // A press that waited for a reader who has gone since is over before the new one starts.
+    settle(pad);
     int* slot = std::find(std::begin(state.consoleEnds), std::end(state.consoleEnds), -1);
     if (slot == std::end(state.consoleEnds)) {
         errno = EMFILE;
@@ -104,6 +107,7 @@ void Pads::setButton(PadSource source, int pad, int button, bool down) {
         return;
     SignalBlockedLock lock(mutex_);
     pads_[pad].combined.setButton(source, button, down, broadcastTo(pad));
+    settle(pad);
 }
 
 void Pads::setAxis(PadSource source, int pad, int axis, int value) {
@@ -111,6 +115,7 @@ void Pads::setAxis(PadSource source, int pad, int axis, int value) {
         return;
     SignalBlockedLock lock(mutex_);
     pads_[pad].combined.setAxis(source, axis, value, broadcastTo(pad));
+    settle(pad);
 }
 
 void Pads::releaseAll(PadSource source, int pad) {
@@ -118,6 +123,7 @@ void Pads::releaseAll(PadSource source, int pad) {
         return;
     SignalBlockedLock lock(mutex_);
     pads_[pad].combined.releaseAll(source, broadcastTo(pad));
+    settle(pad);
 }
 
 void Pads::sendRaw(int pad, const void* bytes, std::size_t size) {
@@ -147,6 +153,24 @@ void Pads::broadcast(int pad, uint8_t type, uint8_t number, int16_t value) {
     const js_event event = makeEvent(type, number, value);
     for (int slot = 0; slot < kMaxOpen; ++slot)
         deliver(pad, slot, &event, sizeof event);
+}
+
+void Pads::settle(int pad) {
+    PadState& state = pads_[pad];
+    if (!countedLocked(pad))
+        state.combined.seen(broadcastTo(pad));
+    state.waitsForPoll.store(state.combined.waitsForPoll());
+}
+
+void Pads::pollSaw(int pad, int slot) {
+    SignalBlockedLock lock(mutex_);
+    PadState& state = pads_[pad];
+    // Under the lock every send is counted: an event that came since the poll looked is not
+    // read yet, and it is the next poll that sees it.
+    if (state.queued[slot].load() > 0)
+        return;
+    state.combined.seen(broadcastTo(pad));
+    state.waitsForPoll.store(state.combined.waitsForPoll());
 }
 
 void Pads::deliver(int pad, int slot, const void* bytes, std::size_t size) {
@@ -213,11 +237,18 @@ std::optional<ssize_t> Pads::read(int fd, void* buffer, std::size_t size) {
     if (entry == 0)
         return std::nullopt;
     const int index = (entry & ~kNonBlocking) - 1;
-    PadState& state = pads_[index / kMaxOpen];
-    std::atomic<int>& queued = state.queued[index % kMaxOpen];
-    if ((entry & kNonBlocking) && queued.load() <= 0) {
+    const int pad = index / kMaxOpen;
+    const int slot = index % kMaxOpen;
+    PadState& state = pads_[pad];
+    std::atomic<int>& queued = state.queued[slot];
+    const auto polled = [&] {
         state.polls.fetch_add(1);
+        if (state.waitsForPoll.load())
+            pollSaw(pad, slot);
         errno = EAGAIN;
+    };
+    if ((entry & kNonBlocking) && queued.load() <= 0) {
+        polled();
         return -1;
     }
     const ssize_t got = ::recv(fd, buffer, size, 0);
@@ -226,7 +257,7 @@ std::optional<ssize_t> Pads::read(int fd, void* buffer, std::size_t size) {
     if (got > 0) {
         queued.fetch_sub(1);
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        state.polls.fetch_add(1);
+        polled();
     }
     return got;
 }
@@ -237,8 +268,10 @@ void Pads::forget(int fd) {
         return;
     const int index = (entry & ~kNonBlocking) - 1;
     SignalBlockedLock lock(mutex_);
-    if (pads_[index / kMaxOpen].gameEnds[index % kMaxOpen] == fd)
+    if (pads_[index / kMaxOpen].gameEnds[index % kMaxOpen] == fd) {
         freeSlot(index / kMaxOpen, index % kMaxOpen);
+        settle(index / kMaxOpen);
+    }
 }
 
 uint64_t Pads::polls(int pad) const {
@@ -249,6 +282,10 @@ bool Pads::countsPolls(int pad) {
     if (!validPad(pad))
         return false;
     SignalBlockedLock lock(mutex_);
+    return countedLocked(pad);
+}
+
+bool Pads::countedLocked(int pad) const {
     const auto& ends = pads_[pad].gameEnds;
     return std::any_of(std::begin(ends), std::end(ends), [](int end) { return end >= 0; });
 }

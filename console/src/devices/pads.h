@@ -82,6 +82,9 @@ class Pads final : public PadInput {
         // game reads a record before its sender has counted it.
         std::atomic<int> queued[kMaxOpen];
         std::atomic<uint64_t> polls{0};
+        // The combined state waits for a poll (PadCombiner::waitsForPoll), read without the
+        // lock.
+        std::atomic<bool> waitsForPoll{false};
     };
     // A game descriptor's entry: 0 for none, else 1 + pad * kMaxOpen + slot, with kNonBlocking
     // set for a non-blocking descriptor.
@@ -94,6 +97,11 @@ class Pads final : public PadInput {
         };
     }
     void broadcast(int pad, uint8_t type, uint8_t number, int16_t value);
+    // After a change: a pad no counted descriptor reads lets a short press go at once.
+    void settle(int pad);
+    // A poll of slot `slot` found its queue empty: what waited for it is let go of.
+    void pollSaw(int pad, int slot);
+    bool countedLocked(int pad) const;
     void deliver(int pad, int slot, const void* bytes, std::size_t size);
     void closeHungUp(int pad);
     void freeSlot(int pad, int slot);

@@ -28,6 +28,8 @@ bool validPad(int pad) {
 }  // namespace
 
 void WebPads::open(int fd, int pad, int flags) {
+    // A press that waited for a reader who has gone since is over before the new one starts.
+    settle(pad);
     Descriptor& d = descriptors_[fd];
     d = Descriptor{};
     d.pad = pad;
@@ -55,6 +57,9 @@ ssize_t WebPads::read(int fd, void* buffer, std::size_t size) {
             d.bytes.erase(d.bytes.begin(), d.bytes.begin() + sizeof(js_event));
             return static_cast<ssize_t>(take);
         }
+        // A read that finds the queue empty has read every press sent before it: what was let
+        // go of since is queued now, for the next read.
+        pads_[d.pad].seen(queueTo(d.pad));
         if (d.nonBlocking) {
             const unsigned long turns = browserTurns();
             const bool idlePolling = d.emptyAtTurn == turns;
@@ -64,23 +69,39 @@ ssize_t WebPads::read(int fd, void* buffer, std::size_t size) {
             errno = EAGAIN;
             return -1;
         }
-        waitForBrowser(kBlockingReadWaitMs);
+        if (d.bytes.empty())
+            waitForBrowser(kBlockingReadWaitMs);
     }
 }
 
 void WebPads::setButton(PadSource source, int pad, int button, bool down) {
-    if (validPad(pad))
-        pads_[pad].setButton(source, button, down, queueTo(pad));
+    if (!validPad(pad))
+        return;
+    pads_[pad].setButton(source, button, down, queueTo(pad));
+    settle(pad);
 }
 
 void WebPads::setAxis(PadSource source, int pad, int axis, int value) {
-    if (validPad(pad))
-        pads_[pad].setAxis(source, axis, value, queueTo(pad));
+    if (!validPad(pad))
+        return;
+    pads_[pad].setAxis(source, axis, value, queueTo(pad));
+    settle(pad);
 }
 
 void WebPads::releaseAll(PadSource source, int pad) {
-    if (validPad(pad))
-        pads_[pad].releaseAll(source, queueTo(pad));
+    if (!validPad(pad))
+        return;
+    pads_[pad].releaseAll(source, queueTo(pad));
+    settle(pad);
+}
+
+// A pad no descriptor reads lets a short press go at once.
+void WebPads::settle(int pad) {
+    for (const auto& [fd, d] : descriptors_) {
+        if (d.pad == pad)
+            return;
+    }
+    pads_[pad].seen(queueTo(pad));
 }
 
 // A full queue loses the event, as the driver's ring does.

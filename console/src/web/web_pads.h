@@ -45,6 +45,7 @@ class WebPads final : public devices::PadInput {
     };
 
     void queue(Descriptor& d, uint8_t type, uint8_t number, int16_t value);
+    void settle(int pad);
     // The combined state's changes, queued for every descriptor of the pad.
     auto queueTo(int pad) {
         return [this, pad](uint8_t type, uint8_t number, int16_t value) {
