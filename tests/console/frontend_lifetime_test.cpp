@@ -161,11 +161,22 @@ void windowWithoutDisplay(const char* display) {
 
 TEST_F(FrontendLifetimeDeathTest, WindowWithoutADisplayRunsHeadlessWithAMessage) {
     const BusyCpu busy;
-    for (const char* display : {static_cast<const char*>(nullptr), ":4711"}) {
+    // The message says which display is missing or does not answer.
+    const struct {
+        const char* display;
+        const char* message;
+    } cases[] = {
+        {nullptr,
+         "cannot open the window \\(no display \\(DISPLAY and WAYLAND_DISPLAY are not "
+         "set\\)\\); running headless"},
+        {":4711",
+         "cannot open the window \\(no display answers at DISPLAY=:4711 \\(SDL video: "
+         ".+\\)\\); running headless"},
+    };
+    for (const auto& c : cases) {
         for (int run = 0; run < kRuns / 2; ++run) {
-            EXPECT_EXIT(windowWithoutDisplay(display), testing::ExitedWithCode(0),
-                        "cannot open the window \\(.+\\); running headless")
-                << "DISPLAY " << (display ? display : "unset");
+            EXPECT_EXIT(windowWithoutDisplay(c.display), testing::ExitedWithCode(0), c.message)
+                << "DISPLAY " << (c.display ? c.display : "unset");
         }
     }
 }

@@ -1,11 +1,16 @@
 // The SDL window front end, on a real X display (scripts/test runs the suite under Xvfb, with
 // no window manager; without a display these tests are skipped): the picture is shown
 // letterboxed and field-mode pictures at full height, the window fits the desktop at every
-// scale and mode, full screen covers the screen, the window keys (F10 screenshot, F11, F12,
-// M) and the focus do what they say, and closing the window ends the process with status 0.
+// scale and mode, full screen covers the screen (also under a window manager, on an X server
+// of the test's own) and gives the window its place back, the window keys (F10 screenshot,
+// F11, F12, M) and the focus do what they say, the title says what brings the console back,
+// and closing the window ends the process with status 0.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -290,6 +295,165 @@ TEST_F(Window, FullScreenCoversTheScreenWithoutAWindowManager) {
     EXPECT_EQ(backServer, windowed.second) << "F11 again gives the window its place back";
 }
 
+// An X server of the test's own, with a window manager: Xvfb on a display number it picks
+// (so the tests that share the suite's display are never disturbed) and Openbox on it. Both
+// are ended with the object.
+class ManagedDisplay {
+  public:
+    ManagedDisplay() {
+        if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && "
+                        "command -v xprop >/dev/null && command -v xwininfo >/dev/null") != 0) {
+            missing_ = "Xvfb, openbox, xprop or xwininfo is not installed";
+            return;
+        }
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        server_ = fork();
+        if (server_ == 0) {
+            close(ready[0]);
+            quiet();
+            const std::string fd = std::to_string(ready[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        // The server writes its display number once it takes connections.
+        std::string number;
+        char c;
+        while (read(ready[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(ready[0]);
+        if (number.empty())
+            return;
+        name_ = ":" + number;
+        manager_ = fork();
+        if (manager_ == 0) {
+            quiet();
+            setenv("DISPLAY", name_.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The window manager is running once it has announced itself on the root window.
+        const std::string check =
+            "xprop -display " + name_ +
+            " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
+        for (int attempt = 0; attempt < 1000 && !managed_; ++attempt) {
+            managed_ = std::system(check.c_str()) == 0;
+            if (!managed_)
+                std::this_thread::sleep_for(20ms);
+        }
+    }
+    ~ManagedDisplay() {
+        for (pid_t pid : {manager_, server_}) {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+    ManagedDisplay(const ManagedDisplay&) = delete;
+    ManagedDisplay& operator=(const ManagedDisplay&) = delete;
+
+    const std::string& missing() const { return missing_; }
+    bool ready() const { return managed_; }
+    const std::string& name() const { return name_; }
+
+  private:
+    static void quiet() {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+    }
+    std::string missing_;
+    std::string name_;
+    pid_t server_ = -1;
+    pid_t manager_ = -1;
+    bool managed_ = false;
+};
+
+// The window's own area on the screen (inside any frame), as the X server has it.
+std::optional<Rect> clientPlacement(const std::string& display) {
+    const std::string command = "xwininfo -display " + display + " -name blockbreak 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return std::nullopt;
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        text += buffer;
+    pclose(pipe);
+    Rect r;
+    int found = 0;
+    for (const auto& [label, field] :
+         {std::pair{"Absolute upper-left X:", &r.x}, std::pair{"Absolute upper-left Y:", &r.y},
+          std::pair{"Width:", &r.w}, std::pair{"Height:", &r.h}}) {
+        const std::regex line(std::string(label) + "\\s*(-?[0-9]+)");
+        std::smatch match;
+        if (std::regex_search(text, match, line)) {
+            *field = std::stoi(match[1]);
+            ++found;
+        }
+    }
+    return found == 4 ? std::optional<Rect>(r) : std::nullopt;
+}
+
+// Under a window manager, which frames the window: full screen covers the whole screen from
+// its corner, and every return puts the window back where it was.
+TEST(WindowManaged, FullScreenCoversTheScreenAndReturnsToTheSamePlace) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const ManagedDisplay display;
+    if (!display.missing().empty())
+        GTEST_SKIP() << display.missing();
+    ASSERT_TRUE(display.ready()) << "no window manager came up on " << display.name();
+    const std::string suiteDisplay = std::getenv("DISPLAY");
+    setenv("DISPLAY", display.name().c_str(), 1);
+    {
+        WindowOptions options;
+        options.closeGraceMilliseconds = -1;
+        std::string error;
+        auto window = WindowFrontend::open(options, &error);
+        ASSERT_TRUE(window) << error;
+        window->present(Frame{quadrants(64, 48, kRed, kGreen, kBlue, kWhite), 4.0 / 3.0, 1});
+        // The window's place once the server has it where SDL does.
+        auto until = [&](auto done) {
+            Rect server;
+            for (int attempt = 0; attempt < 500; ++attempt) {
+                auto read = window->readWindow();
+                if (read.wait_for(10s) != std::future_status::ready)
+                    break;
+                const auto shot = read.get();
+                server = clientPlacement(display.name()).value_or(Rect{});
+                if (done(shot, server))
+                    break;
+                std::this_thread::sleep_for(20ms);
+            }
+            return server;
+        };
+        const Rect windowed = until([](const console::host::WindowShot& shot, const Rect& server) {
+            return !shot.fullscreen && server == shot.placement && shot.contents.width == server.w;
+        });
+        ASSERT_GT(windowed.w, 0);
+        const Rect screen{0, 0, 1280, 1024};
+        for (int toggle = 0; toggle < 2; ++toggle) {
+            SCOPED_TRACE(toggle);
+            pressKey(SDLK_F11);
+            EXPECT_EQ(until([&](const auto& shot, const Rect& server) {
+                          return shot.fullscreen && server == screen;
+                      }),
+                      screen);
+            pressKey(SDLK_F11);
+            EXPECT_EQ(until([&](const auto& shot, const Rect& server) {
+                          return !shot.fullscreen && server == windowed;
+                      }),
+                      windowed);
+        }
+    }
+    setenv("DISPLAY", suiteDisplay.c_str(), 1);
+}
+
 // F12 switches the virtual console away; the window keeps running and a second F12 brings
 // it back. The test's thread is the game's: it sleeps in the switch while away.
 std::atomic<int> gReleases{0}, gAcquires{0};
@@ -300,13 +464,27 @@ int countAcquire() {
     return ++gAcquires, 0;
 }
 
+// The title while the console is away, once the window shows it.
+std::string awayTitle(WindowFrontend& window) {
+    std::string title;
+    for (int i = 0; i < 400 && title.find("switched away") == std::string::npos; ++i) {
+        auto read = window.readWindow();
+        if (read.wait_for(10s) != std::future_status::ready)
+            break;
+        title = read.get().title;
+    }
+    return title;
+}
+
 TEST_F(Window, F12SwitchesTheConsoleAwayAndBack) {
     ASSERT_EQ(ps2_gs_vc_enablevcswitch(countAcquire, countRelease), 0);
-    std::thread user([] {
+    std::string title;
+    std::thread user([&] {
         pressKey(SDLK_F12);
         for (int i = 0; i < 2000 && console::vc::phase() != console::vc::Phase::Away; ++i) {
             std::this_thread::sleep_for(5ms);
         }
+        title = awayTitle(*window);
         pressKey(SDLK_F12);
     });
     for (int i = 0; i < 4000 && gAcquires.load() == 0; ++i)
@@ -315,6 +493,7 @@ TEST_F(Window, F12SwitchesTheConsoleAwayAndBack) {
     ps2_gs_vc_enablevcswitch(nullptr, nullptr);
     EXPECT_EQ(gReleases.load(), 1);
     EXPECT_EQ(gAcquires.load(), 1);
+    EXPECT_EQ(title, "blockbreak - console switched away (F12 returns)");
 }
 
 void pushWindowEvent(SDL_WindowEventID id) {
@@ -361,11 +540,14 @@ TEST_F(Window, FocusLossSwitchesTheConsoleAwayUnlessTurnedOff) {
         gReleases = 0;
         gAcquires = 0;
         ASSERT_EQ(ps2_gs_vc_enablevcswitch(countAcquire, countRelease), 0);
+        std::string title;
         std::thread user([&] {
             pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
             window->readWindow().get();  // the window has handled the event
             for (int i = 0; pause && i < 2000 && gReleases.load() == 0; ++i)
                 std::this_thread::sleep_for(5ms);
+            if (pause)
+                title = awayTitle(*window);
             pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
             window->readWindow().get();
         });
@@ -376,6 +558,10 @@ TEST_F(Window, FocusLossSwitchesTheConsoleAwayUnlessTurnedOff) {
         EXPECT_EQ(gReleases.load(), pause ? 1 : 0);
         EXPECT_EQ(gAcquires.load(), pause ? 1 : 0);
         EXPECT_EQ(console::vc::phase(), console::vc::Phase::Active);
+        // F12 cannot be pressed in a window without the focus: the title says what returns.
+        if (pause) {
+            EXPECT_EQ(title, "blockbreak - console switched away (the focus returns)");
+        }
     }
 }
 

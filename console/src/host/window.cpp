@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "base/vc.h"
 #include "devices/sdl_audio.h"
@@ -46,6 +47,10 @@ constexpr int kVideoRetryMilliseconds = 50;
 // How often the window's thread looks at its events (keys, focus, closing) when no request
 // wakes it: a few milliseconds of input delay at most, less than a frame.
 constexpr std::chrono::milliseconds kEventPoll{4};
+// How long the window waits, at most, for a window manager to announce a window's new frame:
+// it takes a moment, longer on a busy machine.
+constexpr int kFrameChecks = 400;
+constexpr int kFrameCheckMilliseconds = 5;
 
 // Switch requests are for the game's thread; this one never takes them.
 void blockSwitchSignal() {
@@ -86,6 +91,21 @@ void chooseSdlBackends() {
     // Full screen is a borderless window over the display: losing the focus must not iconify
     // it (the console is switched away instead, when asked).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+}
+
+// SDL says a video driver is "not available" when it finds no display to talk to; with a
+// display named, that display is what does not answer, and the message names it.
+std::string videoFailure(const std::string& sdlError) {
+    std::string named;
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0')
+            continue;
+        named += (named.empty() ? "" : " or ") + std::string(variable) + "=" + value;
+    }
+    if (named.empty() || sdlError.find("not available") == std::string::npos)
+        return "SDL video: " + sdlError;
+    return "no display answers at " + named + " (SDL video: " + sdlError + ")";
 }
 
 bool isAway(vc::Phase phase) {
@@ -131,6 +151,8 @@ struct WindowFrontend::Session {
     void toggleFullscreen();
     void enterFullscreen();
     void leaveFullscreen();
+    bool hasFrame() const;
+    void awaitFrame(bool framed);
     void toggleConsole();
     void toggleMute();
     void takeScreenshot() const;
@@ -156,6 +178,7 @@ struct WindowFrontend::Session {
     Frame shown;
     bool fullscreen = false;
     std::optional<Rect> windowed;  // the place to go back to when full screen ends
+    bool framedWindow = false;     // a window manager framed it before full screen
     bool returnKeyTaken = false;   // the Return of Alt+Enter: its release is no pad input
     bool dirty = true;
     bool away = false;
@@ -175,7 +198,7 @@ std::string WindowFrontend::Session::open() {
             SDL_Delay(kVideoRetryMilliseconds);
     }
     if (!videoStarted)
-        return std::string("SDL video: ") + SDL_GetError();
+        return videoFailure(SDL_GetError());
     // Game controllers are a bonus: the keyboard works without them.
     controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     const Rect start = placeWindow(desktop(), Borders{}, kDefaultWidth * options.scale,
@@ -297,6 +320,12 @@ void WindowFrontend::Session::toggleFullscreen() {
 // works the same with a window manager (which treats such a window as full screen) and
 // without one (where SDL's own full-screen request, a message to the window manager, would
 // not resize the window at all).
+//
+// On X, SDL moves a window by its frame: from the place asked for it subtracts the frame the
+// window manager last announced. A window manager announces the frame of a window whose
+// border was switched on or off a moment later, so the window is moved only once SDL knows
+// its new frame: moved with the old one, full screen would start above and left of the screen
+// by the old frame, and each return would put the frame where the window was.
 void WindowFrontend::Session::enterFullscreen() {
     Rect current;
     SDL_GetWindowPosition(window.get(), &current.x, &current.y);
@@ -307,7 +336,10 @@ void WindowFrontend::Session::enterFullscreen() {
     if (SDL_GetDisplayBounds(index, &bounds) != 0)
         return;
     fullscreen = true;
+    framedWindow = hasFrame();
     SDL_SetWindowBordered(window.get(), SDL_FALSE);
+    if (framedWindow)
+        awaitFrame(false);
     SDL_SetWindowResizable(window.get(), SDL_FALSE);
     place(toRect(bounds));
     SDL_RaiseWindow(window.get());
@@ -316,9 +348,27 @@ void WindowFrontend::Session::enterFullscreen() {
 void WindowFrontend::Session::leaveFullscreen() {
     fullscreen = false;
     SDL_SetWindowBordered(window.get(), SDL_TRUE);
+    if (framedWindow)
+        awaitFrame(true);
     SDL_SetWindowResizable(window.get(), SDL_TRUE);
     if (windowed)
         place(*windowed);
+}
+
+bool WindowFrontend::Session::hasFrame() const {
+    Borders b;
+    if (SDL_GetWindowBordersSize(window.get(), &b.top, &b.left, &b.bottom, &b.right) != 0)
+        return false;
+    return b.top != 0 || b.left != 0 || b.bottom != 0 || b.right != 0;
+}
+
+// Takes in the window system's news until SDL has the window framed or not, as asked. A window
+// manager that never says gives up the wait after a bound.
+void WindowFrontend::Session::awaitFrame(bool framed) {
+    for (int check = 0; check < kFrameChecks && hasFrame() != framed; ++check) {
+        SDL_Delay(kFrameCheckMilliseconds);
+        SDL_PumpEvents();
+    }
 }
 
 void WindowFrontend::Session::toggleConsole() {
@@ -406,7 +456,8 @@ void WindowFrontend::Session::show(Frame frame) {
 void WindowFrontend::Session::updateTitle() {
     std::string title = "blockbreak";
     if (away)
-        title += " - console switched away (F12 returns)";
+        title += awayForFocus ? " - console switched away (the focus returns)"
+                              : " - console switched away (F12 returns)";
     if (muted)
         title += " - muted (M)";
     SDL_SetWindowTitle(window.get(), title.c_str());
@@ -436,6 +487,7 @@ void WindowFrontend::Session::render(std::vector<std::promise<WindowShot>>& read
         SDL_GetWindowSize(window.get(), &shot.placement.w, &shot.placement.h);
         shot.desktop = desktop();
         shot.fullscreen = fullscreen;
+        shot.title = SDL_GetWindowTitle(window.get());
         read.set_value(std::move(shot));
     }
     reads.clear();

@@ -42,6 +42,7 @@ struct WindowShot {
     Rect placement;
     Rect desktop;  // the usable area of the window's display
     bool fullscreen = false;
+    std::string title;
 };
 
 class WindowFrontend final : public Frontend {
