@@ -5,6 +5,7 @@
 // window asked for where there is no display falls back to headless with a message. Each case
 // runs many times in a child process of its own.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -94,10 +96,23 @@ void startGraphics() {
 }
 
 // The window is opened by the display itself and closed by the user `delay` after it opened,
-// while the game's thread draws.
-void closeAfter(std::chrono::microseconds delay) {
+// while the game's thread draws; with `sound`, while the game plays sound through SDL's audio
+// (its dummy driver, heard nowhere), which outlives the window.
+void closeAfter(std::chrono::microseconds delay, bool sound = false) {
     setenv("BLOCKBREAK_FRONTEND", "headless", 1);  // the display's own choice, replaced below
+    if (sound) {
+        setenv("BLOCKBREAK_AUDIO", "sdl", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
     startGraphics();
+    if (sound) {
+        const int dsp = console::devices::soundCard().open("/dev/dsp", O_WRONLY);
+        if (dsp < 0)
+            std::_Exit(6);
+        const std::vector<uint8_t> tone(4000, 0x90);
+        if (write(dsp, tone.data(), tone.size()) != static_cast<ssize_t>(tone.size()))
+            std::_Exit(7);
+    }
     std::string error;
     WindowOptions options;
     options.closeGraceMilliseconds = 10000;  // the game's thread is not busy: it ends it
@@ -134,6 +149,18 @@ TEST_F(FrontendLifetimeDeathTest, ClosingTheWindowAtAnyMomentEndsWithStatusZero)
     for (int run = 0; run < kRuns; ++run) {
         const auto delay = std::chrono::microseconds(run * 7919 % 120000);
         EXPECT_EXIT(closeAfter(delay), testing::ExitedWithCode(0), "")
+            << "closed after " << delay.count() << " us";
+    }
+}
+
+// SDL's audio still running when the window ends: nothing of SDL's is left behind (the
+// sanitizer build's leak check ends the process with an error status otherwise).
+TEST_F(FrontendLifetimeDeathTest, ClosingTheWindowWhileSoundPlaysEndsWithStatusZero) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    for (int run = 0; run < 3; ++run) {
+        const auto delay = std::chrono::microseconds(20000 + run * 40000);
+        EXPECT_EXIT(closeAfter(delay, true), testing::ExitedWithCode(0), "")
             << "closed after " << delay.count() << " us";
     }
 }

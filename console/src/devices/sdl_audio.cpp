@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace console::devices {
@@ -30,11 +31,21 @@ bool hostAudioMuted() {
     return gMuted.load();
 }
 
+void endSdlIfUnused() {
+    // The window's thread and the sound card's owner may end at the same time.
+    static std::mutex ending;
+    const std::lock_guard lock(ending);
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0 && SDL_GetCurrentAudioDriver() == nullptr)
+        SDL_Quit();
+}
+
 SdlAudioSink::~SdlAudioSink() {
     for (auto& [device, output] : outputs_)
         SDL_CloseAudioDevice(output.id);
-    if (ownsAudio_)
+    if (ownsAudio_) {
         SDL_AudioQuit();
+        endSdlIfUnused();
+    }
 }
 
 // SDL's audio part is started on its own (SDL_AudioInit, not SDL_InitSubSystem), which leaves

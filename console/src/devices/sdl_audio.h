@@ -16,6 +16,11 @@ namespace console::devices {
 void setHostAudioMuted(bool muted);
 bool hostAudioMuted();
 
+// Ends SDL for the process (SDL_Quit) once none of its parts is in use: what SDL keeps for
+// the process (its event queue, its hints) is freed by whichever of the window and the audio
+// ends last. Each calls it after taking its own part down.
+void endSdlIfUnused();
+
 class SdlAudioSink final : public SoundSink {
   public:
     // Starts SDL's audio part at once: the sound card makes its sinks when the game first

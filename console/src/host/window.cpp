@@ -2,7 +2,15 @@
 #include "host/window.h"
 
 #include <SDL.h>
+// GCC says it builds with the address sanitizer by the macro, clang by the feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define BLOCKBREAK_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BLOCKBREAK_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(BLOCKBREAK_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <pthread.h>
@@ -64,13 +72,23 @@ void blockSwitchSignal() {
 // unloads them again when video stops; the sanitizer build's leak check would then report
 // those allocations of the system's libraries as ours. The window thread runs with the leak
 // check looking away (memory errors are still caught); its own objects are all owned by RAII.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(BLOCKBREAK_ADDRESS_SANITIZER)
 using SystemLibraryAllocations = __lsan::ScopedDisabler;
 #else
 struct SystemLibraryAllocations {
     SystemLibraryAllocations() {}  // user-provided: an unused object draws no warning
 };
 #endif
+
+// SDL keeps per-thread data (the text of its last error) that only SDL_Quit frees, and only
+// for the thread that calls it. When the sound outlives the window, SDL_Quit runs on another
+// thread, so the window's thread frees its own when it ends.
+struct SdlThreadStorage {
+    SdlThreadStorage() = default;
+    ~SdlThreadStorage() { SDL_TLSCleanup(); }
+    SdlThreadStorage(const SdlThreadStorage&) = delete;
+    SdlThreadStorage& operator=(const SdlThreadStorage&) = delete;
+};
 
 void chooseSdlBackends() {
     // The game's own signal handling stays in charge (SDL would turn SIGINT into a quit event).
@@ -229,9 +247,9 @@ WindowFrontend::Session::~Session() {
     if (videoStarted)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     // With nothing else of SDL in use (audio may run without a subsystem count of its own),
-    // let it free what it keeps for the process: its D-Bus connection, its hints.
-    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0 && SDL_GetCurrentAudioDriver() == nullptr)
-        SDL_Quit();
+    // let it free what it keeps for the process: its D-Bus connection, its hints. Audio still
+    // playing does it when it ends.
+    devices::endSdlIfUnused();
 }
 
 void WindowFrontend::Session::handle(WindowFrontend& owner, const SDL_Event& event) {
@@ -586,6 +604,7 @@ void WindowFrontend::run(WindowOptions options, std::promise<std::string> starte
     blockSwitchSignal();
     chooseSdlBackends();
     const SystemLibraryAllocations untracked;
+    const SdlThreadStorage threadStorage;
     Session s(options, input_);
     if (std::string failure = s.open(); !failure.empty()) {
         started.set_value(failure);
