@@ -155,8 +155,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     const fs::path dir = pattern;
-    for (const auto& entry : fs::directory_iterator(BLOCKBREAK_DATA_DIR))
-        fs::copy_file(entry.path(), dir / entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(BLOCKBREAK_DATA_DIR)) {
+        if (entry.is_regular_file())  // not icons/: no file the game loads
+            fs::copy_file(entry.path(), dir / entry.path().filename());
+    }
     std::ofstream(dir / "pads.txt") << padScript(frames);
 
     Figures best;

@@ -37,6 +37,8 @@ class GameFolder {
             std::abort();
         dir_ = buf.data();
         for (const auto& entry : std::filesystem::directory_iterator(BLOCKBREAK_DATA_DIR)) {
+            if (!entry.is_regular_file())
+                continue;  // icons/: no file the game loads
             std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename());
         }
     }
