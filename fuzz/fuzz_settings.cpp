@@ -1,7 +1,8 @@
 // Fuzz target: the values of the BLOCKBREAK_* settings. The first input byte picks a setting of
 // the table, the rest (up to a NUL) is its value; the settings are read with it, and whatever
 // they hold must lie in the range the table gives (a bad value is reported in one line and the
-// default used). The GS open fault is then installed and tried on the device.
+// default used). The GS open fault is then installed and tried on the device. The whole input
+// is also read as a settings file, and the settings read from what it gives.
 #include <errno.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "ps2gs.h"
 #include "settings/current.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "settings/settings_table.h"
 
 namespace {
@@ -32,6 +34,12 @@ void checkDisplay(const DisplaySettings& s) {
     for (uint64_t frame : s.capture.frames)
         FUZZ_CHECK(frame >= kVerticalBlanks.low && frame <= kVerticalBlanks.high);
     FUZZ_CHECK(!s.exitFrame || (*s.exitFrame >= kVerticalBlanks.low));
+    // Every key map entry names a control and a key; the key's name is the window's to judge.
+    for (const KeyMapEntry& entry : s.keyMap) {
+        FUZZ_CHECK(static_cast<size_t>(entry.control) < kPadControlNames.size());
+        FUZZ_CHECK(!entry.key.empty());
+    }
+    FUZZ_CHECK(s.capture.path.empty() || imageFormatOf(s.capture.path) == s.capture.format());
     // A numbered capture name must be safe to hand to snprintf with one integer.
     if (s.capture.numbered()) {
         char out[64];
@@ -79,5 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)s.audioOutputWanted();
     if (picked.name == "BLOCKBREAK_FAULT_GS_OPEN")
         checkGsOpenFault(s);
+
+    const FileValues file = parseSettingsText(
+        std::string_view(reinterpret_cast<const char*>(data), size), "settings",
+        [](const std::string& line) {
+            FUZZ_CHECK(line.rfind("blockbreak: settings", 0) == 0 && line.back() == '\n');
+        });
+    for (const auto& [fileName, fileValue] : file)
+        FUZZ_CHECK(findSetting(fileName) != nullptr && fileValue.size() <= kMaxSettingsLine);
+    const Settings fromFile =
+        readSettings(environmentOverFile([](const char*) { return nullptr; }, file), checkMessage);
+    checkDisplay(fromFile.display);
+    checkDevices(fromFile.devices);
     return 0;
 }

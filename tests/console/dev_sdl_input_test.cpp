@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "devices/pads.h"
 #include "host/pad_input_queue.h"
@@ -19,10 +21,12 @@ using console::devices::PadSource;
 // A mapper writing into pads of its own.
 class SdlInput : public testing::Test {
   protected:
-    void key(SDL_Scancode code, bool down, bool repeat = false) {
+    // A key by its place and, where a test needs it, what it types.
+    void key(SDL_Scancode code, bool down, bool repeat = false, SDL_Keycode sym = SDLK_UNKNOWN) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.keysym.scancode = code;
+        e.key.keysym.sym = sym;
         e.key.repeat = repeat ? 1 : 0;
         input.handle(e);
     }
@@ -57,9 +61,15 @@ class SdlInput : public testing::Test {
 
 TEST_F(SdlInput, EveryPadButtonIsReachable) {
     std::set<int> fromKeys, fromController = {6, 7};  // L2 and R2 are the triggers
+    const console::host::KeyMap table;
     for (int k = 0; k < SDL_NUM_SCANCODES; ++k) {
-        if (auto b = console::host::padButtonForKey(static_cast<SDL_Scancode>(k)))
-            fromKeys.insert(*b);
+        const uint32_t held = table.controlsOf(static_cast<SDL_Scancode>(k), SDLK_UNKNOWN);
+        for (int c = 0; c < 14; ++c) {
+            const auto b =
+                console::host::padButtonOf(static_cast<console::settings::PadControl>(c));
+            if ((held >> c & 1) != 0 && b)
+                fromKeys.insert(*b);
+        }
     }
     for (int c = 0; c < SDL_CONTROLLER_BUTTON_MAX; ++c) {
         if (auto b = console::host::padButtonForControllerButton(
@@ -96,6 +106,62 @@ TEST_F(SdlInput, KeyboardDrivesPadZero) {
     EXPECT_EQ(pads.axis(0, 1), 0);
     key(SDL_SCANCODE_F5, true);  // unmapped
     EXPECT_EQ(pads.buttons(0), 0u);
+}
+
+// BLOCKBREAK_KEYMAP: a named control loses its table keys and takes every key the entries give
+// it; a skipped entry (unknown key, the window's own key) leaves its control as it was.
+TEST_F(SdlInput, KeyMapReplacesTheKeysOfTheControlsItNames) {
+    using console::settings::KeyMapEntry;
+    using console::settings::PadControl;
+    const std::vector<KeyMapEntry> entries = {
+        {PadControl::start, "p"},    {PadControl::cross, "C"},  {PadControl::cross, "Backspace"},
+        {PadControl::left, "J"},     {PadControl::square, "a"}, {PadControl::triangle, "Nope"},
+        {PadControl::select, "F10"}, {PadControl::r1, "M"}};
+    std::vector<std::string> messages;
+    console::host::SdlInput mapped(
+        pads, console::host::KeyMap(entries, [&](const std::string& m) { messages.push_back(m); }));
+    const auto press = [&](SDL_Scancode code, SDL_Keycode sym) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym = {code, sym, 0, 0};
+        mapped.handle(e);
+        const uint32_t held = pads.buttons(0);
+        e.type = SDL_KEYUP;
+        mapped.handle(e);
+        return held;
+    };
+    struct Case {
+        SDL_Scancode place;
+        SDL_Keycode key;
+        uint32_t buttons;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_P, SDLK_p, 0x200},        // start, from the map
+        {SDL_SCANCODE_RETURN, SDLK_RETURN, 0},  // start's table keys are gone
+        {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, 0},
+        {SDL_SCANCODE_C, SDLK_c, 0x2},  // cross: repeated entries add keys
+        {SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0x2},
+        {SDL_SCANCODE_Q, SDLK_a, 0x4},              // by what the key types (AZERTY's A)
+        {SDL_SCANCODE_A, SDLK_q, 0x1},              // triangle=Nope was skipped
+        {SDL_SCANCODE_X, SDLK_x, 0x8},              // circle, not named: its table key
+        {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0x100},  // select=F10 was skipped
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(press(c.place, c.key), c.buttons) << SDL_GetKeyName(c.key);
+    EXPECT_EQ(messages.size(), 3u);  // Nope, F10 and M
+    for (const std::string& m : messages)
+        EXPECT_EQ(m.rfind("blockbreak: BLOCKBREAK_KEYMAP=\"", 0), 0u) << m;
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym = {SDL_SCANCODE_J, SDLK_j, 0, 0};
+    mapped.handle(e);
+    EXPECT_EQ(pads.axis(0, 0), -32767);  // left, from the map
+    e.key.keysym = {SDL_SCANCODE_LEFT, SDLK_LEFT, 0, 0};
+    mapped.handle(e);
+    e.key.keysym = {SDL_SCANCODE_RIGHT, SDLK_RIGHT, 0, 0};
+    mapped.handle(e);
+    EXPECT_EQ(pads.axis(0, 0), 0);  // J and the right arrow: both ways, the stick rests
 }
 
 TEST_F(SdlInput, ControllersTakePadsInTurn) {

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -15,6 +17,7 @@
 #include "host/capture.h"
 #include "host/letterbox.h"
 #include "host/png_writer.h"
+#include "host/screenshot.h"
 #include "host/window_fit.h"
 #include "ps2gs.h"
 #include "settings/current.h"
@@ -120,9 +123,9 @@ TEST(Settings, UnreadableValuesFallBackToTheDefaultWithAMessage) {
         {"BLOCKBREAK_CAPTURE_FRAME", "3,,4"},
         {"BLOCKBREAK_EXIT_FRAME", "-1"},
         {"BLOCKBREAK_EXIT_FRAME", "99999999999999999999"},
-        // Captures are PNG files: another extension would hide PNG data under its name.
-        {"BLOCKBREAK_CAPTURE", "shot.bmp"},
-        {"BLOCKBREAK_CAPTURE", "frame%d.bmp"},
+        // The name says the format: PNG, TGA, PPM or BMP, and no other.
+        {"BLOCKBREAK_CAPTURE", "shot.jpg"},
+        {"BLOCKBREAK_CAPTURE", "frame%d.gif"},
         {"BLOCKBREAK_CAPTURE", "dir.png/shot"},
         {"BLOCKBREAK_CAPTURE", ".png"},
         {"BLOCKBREAK_PAUSE_ON_FOCUS_LOSS", "yes"},
@@ -144,6 +147,56 @@ TEST(Settings, UnreadableValuesFallBackToTheDefaultWithAMessage) {
     }
     // Any case of the extension is a PNG name.
     EXPECT_EQ(settingsOf({{"BLOCKBREAK_CAPTURE", "out/Shot.PNG"}}).capture.path, "out/Shot.PNG");
+}
+
+// Screenshots in the image library's formats: the format's extension, a new name each time,
+// the file of that format with the picture's pixels (three bytes each; TGA's blue first, its
+// rows top down; BMP's bottom up, padded to four bytes).
+TEST(Screenshot, EachFormatTakesItsExtensionAndItsWriter) {
+    using console::settings::ImageFormat;
+    const auto dir = freshDirectory("shots");
+    const auto picture = smallPicture();
+    const auto bytesOf = [&](bool bgr, bool bottomUp) {
+        std::string out;
+        for (int row = 0; row < picture.height; ++row) {
+            const int y = bottomUp ? picture.height - 1 - row : row;
+            for (int x = 0; x < picture.width; ++x) {
+                const uint32_t p = picture.pixels[static_cast<size_t>(y * picture.width + x)];
+                const char r = static_cast<char>(p), g = static_cast<char>(p >> 8),
+                           b = static_cast<char>(p >> 16);
+                out += bgr ? std::string{b, g, r} : std::string{r, g, b};
+            }
+            if (bottomUp)
+                out += std::string(3, '\0');  // 9 bytes a row, padded to 12
+        }
+        return out;
+    };
+    struct Case {
+        ImageFormat format;
+        const char* extension;
+        std::string head;
+        std::string pixels;  // the file's last bytes
+    };
+    const Case cases[] = {
+        {ImageFormat::tga, "tga", std::string("\0\0\x02", 3), bytesOf(true, false)},
+        {ImageFormat::ppm, "ppm", "P6\n", bytesOf(false, false)},
+        {ImageFormat::bmp, "bmp", "BM", bytesOf(true, true)},
+    };
+    for (const Case& c : cases) {
+        for (const char* number : {"0001", "0002"}) {
+            std::string error;
+            const auto path =
+                console::host::saveScreenshot(dir.string(), picture, &error, c.format);
+            ASSERT_TRUE(path) << error;
+            EXPECT_EQ(*path,
+                      (dir / (std::string("blockbreak-") + number + "." + c.extension)).string());
+            std::ifstream in(*path, std::ios::binary);
+            const std::string bytes(std::istreambuf_iterator<char>(in), {});
+            ASSERT_GT(bytes.size(), c.pixels.size()) << *path;
+            EXPECT_EQ(bytes.substr(0, c.head.size()), c.head) << *path;
+            EXPECT_EQ(bytes.substr(bytes.size() - c.pixels.size()), c.pixels) << *path;
+        }
+    }
 }
 
 TEST(FrameCapture, WritesTheChosenFramesUnderTheirNames) {

@@ -126,9 +126,9 @@ TEST(SettingMessages, NameTheValueWhatItShouldBeAndWhatIsUsed) {
         {"BLOCKBREAK_FAULT_GS_OPEN", "-1",
          "blockbreak: BLOCKBREAK_FAULT_GS_OPEN=\"-1\" is not a count or always; using the "
          "default (none)\n"},
-        {"BLOCKBREAK_CAPTURE", "x.bmp",
-         "blockbreak: BLOCKBREAK_CAPTURE=\"x.bmp\" is not a file name ending in .png, with at "
-         "most one %d conversion; no frames are captured\n"},
+        {"BLOCKBREAK_CAPTURE", "x.jpg",
+         "blockbreak: BLOCKBREAK_CAPTURE=\"x.jpg\" is not a file name ending in .png, .tga, .ppm "
+         "or .bmp, with at most one %d conversion; no frames are captured\n"},
         {"BLOCKBREAK_CAPTURE_FRAME", "1,,2",
          "blockbreak: BLOCKBREAK_CAPTURE_FRAME=\"1,,2\" is not a list of vertical blank numbers "
          "(1, 2, ...); using the default (none)\n"},

@@ -1,4 +1,4 @@
-// Captures shown frames to PNG files: at chosen vertical blanks, at every one into numbered
+// Captures shown frames to picture files: at chosen vertical blanks, at every one into numbered
 // files, or the last frame shown before the process exits.
 #include "host/capture.h"
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/png_writer.h"
+#include "host/image_files.h"
 
 namespace console::host {
 
@@ -55,7 +55,7 @@ void FrameCapture::finish() {
 void FrameCapture::write(uint64_t vblank, const gs::Picture& picture) const {
     const std::string file = fileFor(vblank);
     std::string error;
-    if (!writePng(file, picture, &error)) {
+    if (!writeImage(settings_.format(), file, picture, &error)) {
         std::fprintf(stderr, "blockbreak: cannot write the frame capture %s: %s\n", file.c_str(),
                      error.c_str());
     }

@@ -1,5 +1,5 @@
-// Captures shown frames to PNG files: at chosen vertical blanks, at every one into numbered
-// files, or the last frame shown before the process exits.
+// Captures shown frames to picture files (the format the name asks for): at chosen vertical blanks,
+// at every one into numbered files, or the last frame shown before the process exits.
 #pragma once
 
 #include <cstdint>

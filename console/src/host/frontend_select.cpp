@@ -14,6 +14,8 @@ std::unique_ptr<Frontend> openFrontend(const settings::DisplaySettings& display)
         options.scale = display.windowScale;
         options.fullscreen = display.fullscreen;
         options.pauseOnFocusLoss = display.pauseOnFocusLoss;
+        options.screenshotFormat = display.screenshotFormat;
+        options.keyMap = display.keyMap;
         if (auto window = WindowFrontend::open(options, &error))
             return window;
         if (display.frontend == settings::FrontendChoice::Window) {

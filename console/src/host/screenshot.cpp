@@ -1,4 +1,4 @@
-// Screenshots of the window: the shown picture as a PNG file under a new name.
+// Screenshots of the window: the shown picture as a picture file under a new name.
 #include "host/screenshot.h"
 
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/png_writer.h"
+#include "host/image_files.h"
 
 namespace console::host {
 
@@ -17,10 +17,11 @@ constexpr int kMaxShots = 9999;
 }
 
 std::optional<std::string> saveScreenshot(const std::string& folder, const gs::Picture& picture,
-                                          std::string* error) {
+                                          std::string* error, settings::ImageFormat format) {
+    const char* extension = extensionOf(format);
     for (int number = 1; number <= kMaxShots; ++number) {
         char name[32];
-        std::snprintf(name, sizeof name, "blockbreak-%04d.png", number);
+        std::snprintf(name, sizeof name, "blockbreak-%04d.%s", number, extension);
         const std::string path = folder.empty() ? name : folder + "/" + name;
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
@@ -33,7 +34,7 @@ std::optional<std::string> saveScreenshot(const std::string& folder, const gs::P
         ::close(fd);
         // The claimed (empty) file is written over; on failure it is removed again.
         std::string why;
-        if (!writePng(path, picture, &why)) {
+        if (!writeImage(format, path, picture, &why)) {
             std::remove(path.c_str());
             if (error)
                 *error = path + ": " + why;
@@ -42,7 +43,8 @@ std::optional<std::string> saveScreenshot(const std::string& folder, const gs::P
         return path;
     }
     if (error)
-        *error = "blockbreak-0001.png to blockbreak-9999.png all exist in " + folder;
+        *error = std::string("blockbreak-0001.") + extension + " to blockbreak-9999." + extension +
+                 " all exist in " + folder;
     return std::nullopt;
 }
 

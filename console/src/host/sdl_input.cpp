@@ -62,25 +62,37 @@ void SdlInput::closeControllers() {
     }
 }
 
-void SdlInput::key(SDL_Scancode key, bool down) {
-    switch (key) {
-        case SDL_SCANCODE_LEFT:
-            left_ = down;
-            break;
-        case SDL_SCANCODE_RIGHT:
-            right_ = down;
-            break;
-        case SDL_SCANCODE_UP:
-            up_ = down;
-            break;
-        case SDL_SCANCODE_DOWN:
-            down_ = down;
-            break;
-        default:
-            if (const auto button = padButtonForKey(key))
-                out_.setButton(PadSource::keyboard, 0, *button, down);
-            return;
+void SdlInput::key(const SDL_Keysym& key, bool down) {
+    const uint32_t held = keys_.controlsOf(key.scancode, key.sym);
+    if (held == 0)
+        return;
+    bool moved = false;
+    for (int c = 0; c < static_cast<int>(settings::kPadControlNames.size()); ++c) {
+        if ((held & (uint32_t{1} << c)) == 0)
+            continue;
+        const auto control = static_cast<settings::PadControl>(c);
+        if (const auto button = padButtonOf(control)) {
+            out_.setButton(PadSource::keyboard, 0, *button, down);
+            continue;
+        }
+        moved = true;
+        switch (control) {
+            case settings::PadControl::left:
+                left_ = down;
+                break;
+            case settings::PadControl::right:
+                right_ = down;
+                break;
+            case settings::PadControl::up:
+                up_ = down;
+                break;
+            default:
+                down_ = down;
+                break;
+        }
     }
+    if (!moved)
+        return;
     out_.setAxis(PadSource::keyboard, 0, 0, direction(left_, right_));
     out_.setAxis(PadSource::keyboard, 0, 1, direction(up_, down_));
 }
@@ -196,10 +208,6 @@ void SdlInput::trigger(const Controller& c, bool& held, int padButton, int value
     out_.setButton(PadSource::controller, c.pad, padButton, now);
 }
 
-std::optional<int> padButtonForKey(SDL_Scancode key) {
-    return controls::padButtonForKeyUsage(static_cast<int>(key));
-}
-
 std::optional<int> padButtonForControllerButton(SDL_GameControllerButton button) {
     const auto place = placeOf(button);
     return place ? controls::padButtonForController(*place) : std::nullopt;
@@ -210,7 +218,7 @@ void SdlInput::handle(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (event.key.repeat == 0) {
-                key(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+                key(event.key.keysym, event.type == SDL_KEYDOWN);
             }
             break;
         case SDL_CONTROLLERDEVICEADDED:

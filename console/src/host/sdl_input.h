@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "devices/pad_input.h"
+#include "host/key_map.h"
 
 namespace console::host {
 
@@ -15,7 +16,8 @@ namespace console::host {
 // only, so it needs no lock; where its input goes decides when the pads see it.
 class SdlInput {
   public:
-    explicit SdlInput(devices::PadInput& out) : out_(out) {}
+    explicit SdlInput(devices::PadInput& out, KeyMap keys = {})
+        : out_(out), keys_(std::move(keys)) {}
     ~SdlInput();
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
@@ -35,7 +37,7 @@ class SdlInput {
         bool leftTrigger = false, rightTrigger = false;
     };
 
-    void key(SDL_Scancode key, bool down);
+    void key(const SDL_Keysym& key, bool down);
     void controllerAdded(int deviceIndex);
     void controllerRemoved(SDL_JoystickID id);
     void button(SDL_JoystickID id, SDL_GameControllerButton button, bool down);
@@ -45,13 +47,12 @@ class SdlInput {
     void trigger(const Controller& c, bool& held, int padButton, int value);
 
     devices::PadInput& out_;
+    KeyMap keys_;
     bool left_ = false, right_ = false, up_ = false, down_ = false;
     std::map<SDL_JoystickID, Controller> controllers_;
 };
 
-// The mapping, one table each (docs/settings/pads.md shows them to the player).
-// The pad button a key holds, if any (the arrow keys move the stick instead).
-std::optional<int> padButtonForKey(SDL_Scancode key);
+// The mapping (docs/settings/pads.md shows it to the player; the keyboard's is in KeyMap).
 // The pad button a game-controller button holds, if any (the d-pad moves the stick instead).
 std::optional<int> padButtonForControllerButton(SDL_GameControllerButton button);
 

@@ -153,7 +153,8 @@ void closeOpenWindowAtExit() {
 
 // The window thread's SDL objects and what it shows. Closes SDL again when it ends.
 struct WindowFrontend::Session {
-    Session(const WindowOptions& o, devices::PadInput& padInput) : options(o), input(padInput) {}
+    Session(const WindowOptions& o, devices::PadInput& padInput)
+        : options(o), input(padInput, KeyMap(o.keyMap)) {}
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -410,7 +411,8 @@ void WindowFrontend::Session::takeScreenshot() const {
         return;
     }
     std::string error;
-    if (auto path = saveScreenshot(options.screenshotFolder, *shown.picture, &error)) {
+    if (auto path = saveScreenshot(options.screenshotFolder, *shown.picture, &error,
+                                   options.screenshotFormat)) {
         std::fprintf(stderr, "blockbreak: screenshot saved as %s\n", path->c_str());
     } else {
         std::fprintf(stderr, "blockbreak: cannot save the screenshot: %s\n", error.c_str());

@@ -19,6 +19,7 @@
 #include "host/frontend.h"
 #include "host/letterbox.h"
 #include "host/pad_input_queue.h"
+#include "settings/settings.h"
 
 namespace console::host {
 
@@ -29,6 +30,9 @@ struct WindowOptions {
     bool pauseOnFocusLoss = false;
     // Where F10 writes its screenshots (the game's folder by default).
     std::string screenshotFolder = ".";
+    settings::ImageFormat screenshotFormat = settings::ImageFormat::png;
+    // The keyboard's keys for the pad's controls that differ from the controls table.
+    std::vector<settings::KeyMapEntry> keyMap;
     // When the user closes the window and the game's thread does not reach a vertical blank
     // or swap within this time (it may be busy in a loop of its own), the process is ended
     // from the window's thread at once (endProcessAtOnce). Negative: never.

@@ -7,6 +7,8 @@
 #include <forward_list>
 #include <mutex>
 
+#include "settings/settings_file.h"
+
 namespace console::settings {
 namespace {
 
@@ -33,8 +35,12 @@ const Settings& keep(Store& s, Settings settings) {
     return kept;
 }
 
+// The environment, and under it the player's settings file.
 Settings readEnvironment() {
-    return readSettings([](const char* name) -> const char* { return std::getenv(name); });
+    const Lookup environment = [](const char* name) -> const char* { return std::getenv(name); };
+    const auto path = settingsFilePath(environment);
+    const FileValues file = path ? readSettingsFile(*path) : FileValues{};
+    return readSettings(environmentOverFile(environment, file));
 }
 
 }  // namespace

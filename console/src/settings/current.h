@@ -1,5 +1,6 @@
-// The settings of the process: read from the environment once, at the first use, and only
-// read after that. This is the one place the console reads BLOCKBREAK_* variables.
+// The settings of the process: read from the environment (over the player's settings file,
+// settings_file.h) once, at the first use, and only read after that. This is the one place the
+// console reads BLOCKBREAK_* variables.
 #pragma once
 
 #include "settings/settings.h"

@@ -87,28 +87,14 @@ class Reader {
     const Report& report_;
 };
 
-bool endsWithPng(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    const std::string_view name = path.substr(slash == std::string_view::npos ? 0 : slash + 1);
-    if (name.size() <= 4)
-        return false;
-    std::string ext(name.substr(name.size() - 4));
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".png";
-}
-
 void readCapture(const Reader& reader, CaptureSettings& capture) {
     constexpr const SettingInfo& kCapture = setting("BLOCKBREAK_CAPTURE");
     capture.path = reader.path(kCapture);
     if (capture.path.empty())
         return;
     const bool hasPercent = capture.path.find('%') != std::string::npos;
-    if (hasPercent && !capture.numbered()) {
-        reader.complain(kCapture, capture.path, "no frames are captured");
-        capture.path.clear();
-    } else if (!endsWithPng(capture.path)) {
-        // The files are PNG whatever the name says: a .bmp name would hide PNG data.
+    // The name says the format: a file of another one under it would mislead its readers.
+    if ((hasPercent && !capture.numbered()) || !imageFormatOf(capture.path)) {
         reader.complain(kCapture, capture.path, "no frames are captured");
         capture.path.clear();
     }
@@ -135,6 +121,34 @@ void readCaptureFrames(const Reader& reader, CaptureSettings& capture) {
     capture.frames = std::move(frames);
 }
 
+// "control=Key"; nothing for an entry of another form. The key is split off at the first =,
+// so that the key named "=" can be given.
+std::optional<KeyMapEntry> parseKeyMapEntry(std::string_view item) {
+    const std::size_t eq = item.find('=');
+    if (eq == std::string_view::npos || eq + 1 == item.size())
+        return std::nullopt;
+    const auto control = parseChoice(item.substr(0, eq), kPadControlNames);
+    if (!control)
+        return std::nullopt;
+    return KeyMapEntry{static_cast<PadControl>(*control), std::string(item.substr(eq + 1))};
+}
+
+std::vector<KeyMapEntry> readKeyMap(const Reader& reader) {
+    constexpr const SettingInfo& kKeyMap = setting("BLOCKBREAK_KEYMAP");
+    std::vector<KeyMapEntry> entries;
+    if (const auto list = reader.value(kKeyMap.name)) {
+        for (std::string_view item : splitList(*list)) {
+            if (item.empty())
+                continue;
+            if (auto entry = parseKeyMapEntry(item))
+                entries.push_back(std::move(*entry));
+            else
+                reader.complain(kKeyMap, item, "that entry is skipped");
+        }
+    }
+    return entries;
+}
+
 DisplaySettings readDisplay(const Reader& reader) {
     DisplaySettings display;
     display.waylandNamed = reader.value("WAYLAND_DISPLAY").has_value();
@@ -151,6 +165,9 @@ DisplaySettings readDisplay(const Reader& reader) {
         display.pauseOnFocusLoss = *on;
     readCapture(reader, display.capture);
     readCaptureFrames(reader, display.capture);
+    if (const auto index = reader.choice(setting("BLOCKBREAK_SCREENSHOT_FORMAT")))
+        display.screenshotFormat = static_cast<ImageFormat>(*index);  // the words' order
+    display.keyMap = readKeyMap(reader);
     display.exitFrame = reader.integer(setting("BLOCKBREAK_EXIT_FRAME"));
     return display;
 }
@@ -237,6 +254,17 @@ int readGsBands(const Reader& reader) {
 }
 
 }  // namespace
+
+std::optional<ImageFormat> imageFormatOf(std::string_view path) {
+    const auto dot = path.find_last_of("./");
+    if (dot == std::string_view::npos || path[dot] != '.' || dot == 0 || path[dot - 1] == '/')
+        return std::nullopt;  // no extension, or a name that is only one (".png")
+    std::string extension(path.substr(dot + 1));
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto index = parseChoice(extension, kImageFormatWords);
+    return index ? std::optional(static_cast<ImageFormat>(*index)) : std::nullopt;
+}
 
 bool CaptureSettings::numbered() const {
     // One printf conversion of an integer: %d, or with a zero flag and width such as %05d

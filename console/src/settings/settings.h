@@ -3,6 +3,7 @@
 // runs inside the console-switch signal handler may use it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,12 +19,50 @@ enum class AudioChoice { Auto, Sdl, None };
 enum class SoundPace { playback, instant };
 enum class DspFault { none, refuse, change };
 
+// The picture file formats of captures and screenshots.
+enum class ImageFormat { png, tga, ppm, bmp };
+
+// The format a file name asks for by its extension (any case); nothing for another one.
+std::optional<ImageFormat> imageFormatOf(std::string_view path);
+
+// The pad's controls the keyboard can hold: the stick's four directions and the ten buttons.
+enum class PadControl {
+    up,
+    down,
+    left,
+    right,
+    start,
+    select,
+    triangle,
+    circle,
+    cross,
+    square,
+    l1,
+    l2,
+    r1,
+    r2,
+};
+
+// The controls' names in BLOCKBREAK_KEYMAP, in the order of PadControl.
+inline constexpr std::array<std::string_view, 14> kPadControlNames{
+    "up",     "down",  "left",   "right", "start", "select", "triangle",
+    "circle", "cross", "square", "l1",    "l2",    "r1",     "r2"};
+
+// One entry of BLOCKBREAK_KEYMAP: a control and the name of a key that holds it (an SDL key
+// name, judged by the window, which knows the keys).
+struct KeyMapEntry {
+    PadControl control = PadControl::start;
+    std::string key;
+};
+
 struct CaptureSettings {
     std::string path;              // empty: no capture
     std::vector<uint64_t> frames;  // vertical blanks to capture at; empty: see below
     // With no frames: a path holding a %d conversion captures every vertical blank into its
     // own numbered file, any other path the last shown frame when the process exits.
     bool numbered() const;
+    // The format the path's extension names (a path of another one is never kept).
+    ImageFormat format() const { return imageFormatOf(path).value_or(ImageFormat::png); }
 };
 
 struct DisplaySettings {
@@ -35,6 +74,8 @@ struct DisplaySettings {
     bool fullscreen = false;
     bool pauseOnFocusLoss = true;  // the window switches the console away without the focus
     CaptureSettings capture;
+    ImageFormat screenshotFormat = ImageFormat::png;  // of the window's F10 screenshots
+    std::vector<KeyMapEntry> keyMap;    // the keyboard's keys for the controls the entries name
     std::optional<uint64_t> exitFrame;  // exit(0) after this vertical blank
 
     // The front end is to try a window: asked for, or by default where there is a display.

@@ -46,6 +46,7 @@ inline constexpr std::array<std::string_view, 2> kVsyncWords{"paced", "unthrottl
 inline constexpr std::array<std::string_view, 3> kAudioWords{"auto", "sdl", "none"};
 inline constexpr std::array<std::string_view, 2> kSoundPaceWords{"playback", "instant"};
 inline constexpr std::array<std::string_view, 1> kGsOpenFaultWords{"always"};
+inline constexpr std::array<std::string_view, 4> kImageFormatWords{"png", "tga", "ppm", "bmp"};
 inline constexpr std::array<std::string_view, 1> kGsBandWords{"auto"};
 
 // Vertical blanks are counted in 64 bits; 18 digits keep every number well inside.
@@ -75,8 +76,8 @@ inline constexpr std::array kSettingsTable{
     SettingInfo{"BLOCKBREAK_PAUSE_ON_FOCUS_LOSS", Kind::kSwitch, "0 or 1", "1",
                 "switch the virtual console away while the window has no focus"},
     SettingInfo{"BLOCKBREAK_CAPTURE", Kind::kPath,
-                "a file name ending in .png, with at most one %d conversion", "none",
-                "capture shown frames to PNG files"},
+                "a file name ending in .png, .tga, .ppm or .bmp, with at most one %d conversion",
+                "none", "capture shown frames to picture files"},
     SettingInfo{"BLOCKBREAK_CAPTURE_FRAME",
                 Kind::kList,
                 "a list of vertical blank numbers (1, 2, ...)",
@@ -122,6 +123,12 @@ inline constexpr std::array kSettingsTable{
     SettingInfo{"BLOCKBREAK_DSP_FAULT", Kind::kList,
                 "an entry [device:]setfmt|channels|speed=refuse|change", "none",
                 "fault injection on the sound devices' format requests"},
+    SettingInfo{"BLOCKBREAK_SCREENSHOT_FORMAT", Kind::kChoice, "png, tga, ppm or bmp", "png",
+                "the file format of the window's screenshots (F10)", kImageFormatWords},
+    SettingInfo{"BLOCKBREAK_KEYMAP", Kind::kList,
+                "an entry control=Key (up, down, left, right, start, select, triangle, circle, "
+                "cross, square, l1, l2, r1 or r2; an SDL key name)",
+                "the keys of the controls table", "the keyboard's keys for the pad's controls"},
 };
 
 // The place of a name in the table; the table's size for a name it does not have.
