@@ -20,12 +20,11 @@ using Build = std::vector<Quadword> (*)(gsbench::FrameSize);
 
 // Times sending build's packets; first (not timed) come the textures and, where given, the
 // packets of `before` (the state the timed packets draw in).
-void frame(benchmark::State& state, Build build,
-           console::gs::GsThreading threading = console::gs::GsThreading::kInline, int bands = 1,
+void frame(benchmark::State& state, Build build, console::gs::GsOptions options = {},
            Build before = nullptr) {
     const gsbench::FrameSize size{static_cast<int>(state.range(0)),
                                   static_cast<int>(state.range(1))};
-    Gs gs(threading, bands);
+    Gs gs(options);
     sendAll(gs, gsbench::setupPackets(size));
     if (before != nullptr) {
         sendAll(gs, before(size));
@@ -42,11 +41,11 @@ void BM_GsFrame(benchmark::State& state) {
     frame(state, gsbench::framePackets);
 }
 void BM_GsFrameThreaded(benchmark::State& state) {
-    frame(state, gsbench::framePackets, console::gs::GsThreading::kOwnThread);
+    frame(state, gsbench::framePackets, {.ownThread = true});
 }
 void BM_GsFrameBands(benchmark::State& state) {
-    frame(state, gsbench::framePackets, console::gs::GsThreading::kOwnThread,
-          static_cast<int>(state.range(2)));
+    frame(state, gsbench::framePackets,
+          {.ownThread = true, .bands = static_cast<int>(state.range(2))});
 }
 void BM_GsClear(benchmark::State& state) {
     frame(state, gsbench::clearPackets);
@@ -61,7 +60,7 @@ void BM_GsModels(benchmark::State& state) {
 }
 // The glyphs alone, drawn into the frame the clear sets up.
 void BM_GsFont(benchmark::State& state) {
-    frame(state, gsbench::fontPackets, console::gs::GsThreading::kInline, 1, gsbench::clearPackets);
+    frame(state, gsbench::fontPackets, {}, gsbench::clearPackets);
 }
 
 }  // namespace

@@ -20,7 +20,6 @@ namespace {
 
 using console::gs::Fifo;
 using console::gs::Gs;
-using console::gs::GsThreading;
 using console::gs::Quadword;
 using namespace gstest;
 
@@ -192,11 +191,11 @@ struct Outcome {
     std::string messages;
 };
 
-Outcome run(GsThreading threading) {
+Outcome run(bool ownThread) {
     Outcome out;
     testing::internal::CaptureStderr();
     {
-        Gs gs(threading);
+        Gs gs({.ownThread = ownThread});
         sendWorkload(gs, out.returns);
         out.readBack = download(gs, 0, 16, PS2_GS_PSMCT32, 3, 5, 200, 100, 200 * 100 * 4);
         out.memory.assign(gs.memory().begin(), gs.memory().end());
@@ -208,8 +207,8 @@ Outcome run(GsThreading threading) {
 }
 
 TEST(GsThread, EndsWithTheSameStateAndMessagesAsInline) {
-    const Outcome inline_ = run(GsThreading::kInline);
-    const Outcome threaded = run(GsThreading::kOwnThread);
+    const Outcome inline_ = run(false);
+    const Outcome threaded = run(true);
     EXPECT_TRUE(inline_.memory == threaded.memory) << "local memory differs";
     EXPECT_EQ(inline_.registers, threaded.registers);
     EXPECT_TRUE(inline_.readBack == threaded.readBack) << "read-back differs";

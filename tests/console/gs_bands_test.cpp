@@ -17,7 +17,6 @@
 namespace {
 
 using console::gs::BandMap;
-using console::gs::GsThreading;
 using namespace gstest;
 
 // Buffers of a 640x480 frame: the frame at page 0, Z24 depth at page 150, textures from
@@ -185,9 +184,9 @@ void loadsBetweenDraws(Gs& gs, std::mt19937& rng) {
     }
 }
 
-std::vector<uint32_t> memoryAfter(GsThreading threading, int bands,
+std::vector<uint32_t> memoryAfter(bool ownThread, int bands,
                                   const std::function<void(Gs&, std::mt19937&)>& work) {
-    Gs gs(threading, bands);
+    Gs gs({.ownThread = ownThread, .bands = bands});
     std::mt19937 rng(2026);
     work(gs, rng);
     const auto memory = gs.memory();
@@ -204,9 +203,9 @@ TEST(GsBands, DrawTheSameBitsAsOneThread) {
         {"colour tables, transfers and read-backs between draws", loadsBetweenDraws},
     };
     for (const auto& c : cases) {
-        const auto reference = memoryAfter(GsThreading::kInline, 1, c.work);
+        const auto reference = memoryAfter(false, 1, c.work);
         for (int bands : {2, 3, 8}) {
-            const auto banded = memoryAfter(GsThreading::kOwnThread, bands, c.work);
+            const auto banded = memoryAfter(true, bands, c.work);
             std::size_t first = 0;
             while (first < reference.size() && reference[first] == banded[first])
                 ++first;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "base/video_mode.h"
+#include "core/gs_options.h"
 #include "settings/current.h"
 #if defined(__EMSCRIPTEN__)
 #include "web/web_pads.h"
@@ -26,7 +27,7 @@ std::atomic<Console*> gBuilt{nullptr};
 }  // namespace
 
 Console::Console(const settings::Settings& settings)
-    : gs_(gs::gsThreadingFromSettings(settings), gs::gsBandsFromSettings(settings)),
+    : gs_(gsOptionsFrom(settings)),
       vu1_(gs_),
 #if defined(__EMSCRIPTEN__)
       pads_(web::webPads()),

@@ -83,6 +83,7 @@ struct StateJob {
     DrawState st;
     SpanContext ctx;
     RowsFunction rows = nullptr;
+    RectsFunction rects = nullptr;
 };
 struct RowsJob {
     uint8_t flat[4];
@@ -195,6 +196,7 @@ class Bands::Helper {
         ctx_.st = &state_;
         ctx_.pending = job.ctx.pending != nullptr ? &pending_ : nullptr;
         rows_ = job.rows;
+        rects_ = job.rects;
     }
     void execute(const RowsJob& job) {
         setFlat(ctx_, job.flat);
@@ -203,7 +205,7 @@ class Bands::Helper {
     void execute(const FillJob& job) {
         setFlat(ctx_, job.flat);
         map_.forRuns(job.y0, job.y1, band_, [&](int64_t y0, int64_t y1) {
-            gs::fillRect(ctx_, job.x0, static_cast<int>(y0), job.x1, static_cast<int>(y1), job.z);
+            rects_(ctx_, job.x0, static_cast<int>(y0), job.x1, static_cast<int>(y1), job.z);
         });
     }
 
@@ -222,6 +224,7 @@ class Bands::Helper {
     DrawState state_;
     SpanContext ctx_;
     RowsFunction rows_ = nullptr;
+    RectsFunction rects_ = nullptr;
     PendingPixels pending_;
     std::thread thread_;
 };
@@ -299,7 +302,8 @@ Bands::Bands(int count) : count_(std::clamp(count, 2, kMaxCount)) {
 
 Bands::~Bands() = default;
 
-bool Bands::prepare(const DrawState& st, const SpanContext& ctx, RowsFunction rows) {
+bool Bands::prepare(const DrawState& st, const SpanContext& ctx, RowsFunction rows,
+                    RectsFunction rects) {
     Layout l;
     if (!layoutOf(st, l)) {
         sync();
@@ -348,6 +352,7 @@ bool Bands::prepare(const DrawState& st, const SpanContext& ctx, RowsFunction ro
     state_ = st;
     stateContext_ = ctx;
     stateRows_ = rows;
+    stateRects_ = rects;
     for (auto& helper : helpers_) {
         helper->hasState = false;
     }
@@ -361,6 +366,7 @@ Bands::Helper& Bands::helperFor(int band) {
         job.st = state_;
         job.ctx = stateContext_;
         job.rows = stateRows_;
+        job.rects = stateRects_;
         helper.publish();
         helper.hasState = true;
     }
@@ -388,7 +394,8 @@ void Bands::drawRows(const SpanContext& ctx, RowsFunction rows, RowPlan& plan) {
     }
 }
 
-void Bands::fillRect(const SpanContext& ctx, int x0, int y0, int x1, int y1, uint32_t z) {
+void Bands::fillRect(const SpanContext& ctx, RectsFunction rects, int x0, int y0, int x1, int y1,
+                     uint32_t z) {
     for (int band = 1; band < count_; ++band) {
         if (map_.reaches(y0, y1, band)) {
             Helper& helper = helperFor(band);
@@ -403,7 +410,7 @@ void Bands::fillRect(const SpanContext& ctx, int x0, int y0, int x1, int y1, uin
         }
     }
     map_.forRuns(y0, y1, 0, [&](int64_t a, int64_t b) {
-        gs::fillRect(ctx, x0, static_cast<int>(a), x1, static_cast<int>(b), z);
+        rects(ctx, x0, static_cast<int>(a), x1, static_cast<int>(b), z);
     });
 }
 

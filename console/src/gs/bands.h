@@ -70,16 +70,18 @@ class Bands {
     Bands(const Bands&) = delete;
     Bands& operator=(const Bands&) = delete;
 
-    // A new drawing state whose loop is rows. True when its primitives may be split; the
-    // helpers then take the state in their turn. False after waiting for the helpers: the
-    // caller draws the state's primitives alone.
-    bool prepare(const DrawState& st, const SpanContext& ctx, RowsFunction rows);
+    // A new drawing state whose loops are rows and rects (or none). True when its primitives
+    // may be split; the helpers then take the state in their turn. False after waiting for the
+    // helpers: the caller draws the state's primitives alone.
+    bool prepare(const DrawState& st, const SpanContext& ctx, RowsFunction rows,
+                 RectsFunction rects);
 
     // The rows of a primitive of the last prepared (split) state, with the primitive's flat
     // colour in ctx: band 0's rows are drawn here, the rest are handed to the helpers.
     void drawRows(const SpanContext& ctx, RowsFunction rows, RowPlan& plan);
-    // The same for a rectangle that fillRect() draws (it has said it can).
-    void fillRect(const SpanContext& ctx, int x0, int y0, int x1, int y1, uint32_t z);
+    // The same for a rectangle of the state's rects.
+    void fillRect(const SpanContext& ctx, RectsFunction rects, int x0, int y0, int x1, int y1,
+                  uint32_t z);
 
     // Waits until the helpers have drawn and written everything they were given.
     void sync();
@@ -112,6 +114,7 @@ class Bands {
     DrawState state_;
     SpanContext stateContext_;
     RowsFunction stateRows_ = nullptr;
+    RectsFunction stateRects_ = nullptr;
 };
 
 // The rows of plan that band `band` draws, drawn with rows(). The plan is stepped row by row

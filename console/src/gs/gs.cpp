@@ -3,11 +3,9 @@
 #include "gs/gs.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "gs/fifo.h"
 #include "gs/state.h"
-#include "settings/settings.h"
 
 namespace console::gs {
 
@@ -27,29 +25,14 @@ class Gs::Executor final : public Fifo::Sink {
     State& state_;
 };
 
-GsThreading gsThreadingFromSettings(const settings::Settings& chosen) {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    // A build without threads (the browser's) has no thread to drain a queue: draw inline.
-    return GsThreading::kInline;
-#endif
-    return chosen.gsOwnThread ? GsThreading::kOwnThread : GsThreading::kInline;
-}
-
-int gsBandsFromSettings(const settings::Settings& chosen) {
-    if (chosen.gsBands != settings::kAutoGsBands)
-        return chosen.gsBands;
-    const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return processors >= 3 ? std::min(processors - 1, 4) : 1;
-}
-
-Gs::Gs(GsThreading threading, int bands)
+Gs::Gs(const GsOptions& options)
     : memory_(kLocalMemoryWords, 0),
       state_(std::make_unique<State>(memory_.data())),
       executor_(std::make_unique<Executor>(*state_)) {
     state_->reset();
-    if (threading == GsThreading::kOwnThread) {
-        if (bands >= 2)
-            state_->bands = std::make_unique<Bands>(bands);
+    if (options.ownThread) {
+        if (options.bands >= 2)
+            state_->bands = std::make_unique<Bands>(options.bands);
         fifo_ = std::make_unique<Fifo>(*executor_);
     }
 }

@@ -34,7 +34,6 @@
 #include <vector>
 
 #include "ps2gsreg.h"
-#include "settings/settings.h"
 
 namespace console::gs {
 
@@ -70,25 +69,19 @@ struct Picture {
 
 class Fifo;
 
-// Whether a Gs executes what it is sent at once, on the caller's thread, or queues it for a GS
-// thread of its own that drains the queue as the chip drains its FIFO.
-enum class GsThreading { kInline, kOwnThread };
-
-// What the console's settings choose (BLOCKBREAK_GS_THREAD): inline, or a GS thread (the
-// default).
-GsThreading gsThreadingFromSettings(const settings::Settings& chosen);
-
-// On how many threads a GS thread draws the bands of a frame (BLOCKBREAK_GS_BANDS; 1: it
-// draws alone). Where the settings leave it to the machine: one fewer than its processors,
-// up to 4, and 1 with fewer than three: on two processors the game's thread, the GS thread and
-// a helper share them, and the helper makes the game slower and the GS take more CPU time.
-int gsBandsFromSettings(const settings::Settings& chosen);
+// How a Gs runs, handed to it by whoever builds it.
+struct GsOptions {
+    // Whether it queues what it is sent for a GS thread of its own, which drains the queue as
+    // the chip drains its FIFO, or executes it at once on the caller's thread.
+    bool ownThread = false;
+    // With a GS thread, on how many threads the bands of a frame are drawn: the GS thread and
+    // bands - 1 helpers (1: it draws alone). The bits are the same for any count.
+    int bands = 1;
+};
 
 class Gs {
   public:
-    // With a GS thread, `bands` threads (the GS thread and bands - 1 helpers) draw the bands
-    // of a frame; the bits are the same for any count.
-    explicit Gs(GsThreading threading = GsThreading::kInline, int bands = 1);
+    explicit Gs(const GsOptions& options = {});
     ~Gs();
     Gs(const Gs&) = delete;
     Gs& operator=(const Gs&) = delete;

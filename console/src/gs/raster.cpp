@@ -137,8 +137,8 @@ void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1) {
 void drawLine(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t* mem) {
     // A simple line: one pixel per step along the longer axis, from the first vertex's pixel
     // up to (not including) the second's; attributes are interpolated along it.
-    const SpanContext ctx = makeSpanContext(st, mem, v1);
-    const RowsFunction rows = selectRows(st);
+    PreparedDraw prepared = prepareDraw(st, mem);
+    setFlatColour(prepared.ctx, v1);
     const Bounds clip = scissorBounds(st);
     const int64_t ax = (int64_t{v0.x} + 8) >> 4, ay = (int64_t{v0.y} + 8) >> 4;
     const int64_t bx = (int64_t{v1.x} + 8) >> 4, by = (int64_t{v1.y} + 8) >> 4;
@@ -164,19 +164,20 @@ void drawLine(const DrawState& st, const Vertex& v0, const Vertex& v1, uint32_t*
         v.q = static_cast<float>(mix(v0.q, v1.q));
         v.fog = static_cast<uint8_t>(mix(v0.fog, v1.fog));
         RowPlan plan = pointPlan(clip, px, py, v, st.gouraud, v1);
-        rows(ctx, plan);
+        prepared.rows(prepared.ctx, plan);
     }
 }
 
 void drawPoint(const DrawState& st, const Vertex& v, uint32_t* mem) {
-    const SpanContext ctx = makeSpanContext(st, mem, v);
     const Bounds clip = scissorBounds(st);
     const int64_t px = (int64_t{v.x} + 8) >> 4, py = (int64_t{v.y} + 8) >> 4;
     if (py < clip.y0 || py >= clip.y1) {
         return;
     }
+    PreparedDraw prepared = prepareDraw(st, mem);
+    setFlatColour(prepared.ctx, v);
     RowPlan plan = pointPlan(clip, px, py, v, true, v);
-    selectRows(st)(ctx, plan);
+    prepared.rows(prepared.ctx, plan);
 }
 
 }  // namespace console::gs

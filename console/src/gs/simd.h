@@ -12,6 +12,17 @@
 #include <emmintrin.h>
 #endif
 
+namespace console::gs {
+
+// Whether this build has SSE2 lanes (every x86-64 build does).
+#if BLOCKBREAK_GS_SSE2
+inline constexpr bool kHasSse2 = true;
+#else
+inline constexpr bool kHasSse2 = false;
+#endif
+
+}  // namespace console::gs
+
 namespace console::gs::simd {
 
 // Two doubles worked on side by side. Every operation is the scalar one per lane, so both

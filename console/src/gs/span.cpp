@@ -6,11 +6,11 @@
 
 #include "gs/bands.h"
 #include "gs/font_rows.h"
+#include "gs/loops.h"
 #include "gs/pixel_batch.h"
 #include "gs/simd.h"
 #include "gs/span_batch.h"
 #include "gs/span_common.h"
-#include "gs/span_sse2.h"
 #include "gs/texture.h"
 
 namespace console::gs {
@@ -66,8 +66,8 @@ struct Rgba {
 };
 
 // Which of the state's flags a general loop takes as compile-time constants: none; those of
-// the scene's common state (isSimpleState); or those of the common state with the alpha
-// test left free (the font's state).
+// the scene's common state (the table's "common state"); or those of the common state with the
+// alpha test left free (the font's state).
 enum StateClass : int { kAnyState, kSimpleState, kAlphaTestedState };
 
 // How a loop reads texels: through the storage-mode switch, as 32-bit words, or as 4-bit
@@ -452,55 +452,32 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
 
 namespace {
 
-// The common state with the alpha test left free.
-bool isAlphaTestedSimpleState(const DrawState& st) {
-    return st.framePsm == PS2_GS_PSMCT32 && st.fbmsk == 0 && !st.date && !st.fogging &&
-           !st.blending && (!st.zte || st.zpsm == PS2_GS_PSMZ24);
-}
-
-}  // namespace
-
-bool isSimpleState(const DrawState& st) {
-    return isAlphaTestedSimpleState(st) && !st.ate;
-}
-
-namespace {
-
 template <int kTex, bool kPersp, int kFormat, int kState>
 RowsFunction byShading(bool gouraud) {
     return gouraud ? drawRows<kTex, kPersp, true, kFormat, kState>
                    : drawRows<kTex, kPersp, false, kFormat, kState>;
 }
 
-template <int kTex, bool kPersp, int kFormat>
-RowsFunction bySimplicity(const DrawState& st) {
-    if (!isSimpleState(st)) {
-        return byShading<kTex, kPersp, kFormat, kAnyState>(st.gouraud);
-    }
-    if (const RowsFunction vector = selectVectorRows(st)) {
-        return vector;
-    }
-    return byShading<kTex, kPersp, kFormat, kSimpleState>(st.gouraud);
-}
-
-template <int kTex, int kFormat>
+template <int kTex, int kFormat, int kState>
 RowsFunction byCoordinates(const DrawState& st) {
-    return st.fst ? bySimplicity<kTex, false, kFormat>(st) : bySimplicity<kTex, true, kFormat>(st);
+    return st.fst ? byShading<kTex, false, kFormat, kState>(st.gouraud)
+                  : byShading<kTex, true, kFormat, kState>(st.gouraud);
 }
 
-template <int kTex>
+// 32-bit texels are read as words; other formats through the storage-mode switch.
+template <int kTex, int kState>
 RowsFunction byFormat(const DrawState& st) {
-    // The font's state: 4-bit texels through a 32-bit colour table, alpha tested.
-    if (st.tex.psm == PS2_GS_PSMT4 && st.tex.clutPsm == PS2_GS_PSMCT32 &&
-        isAlphaTestedSimpleState(st)) {
-        if (kTex == 1 && st.fst && !st.gouraud) {
-            return hasAvx2() ? drawFontRows<true> : drawFontRows<false>;
-        }
-        return st.fst ? byShading<kTex, false, kNibbleTexels, kAlphaTestedState>(st.gouraud)
-                      : byShading<kTex, true, kNibbleTexels, kAlphaTestedState>(st.gouraud);
-    }
     const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
-    return ct32 ? byCoordinates<kTex, kWordTexels>(st) : byCoordinates<kTex, kAnyFormat>(st);
+    return ct32 ? byCoordinates<kTex, kWordTexels, kState>(st)
+                : byCoordinates<kTex, kAnyFormat, kState>(st);
+}
+
+template <int kState>
+RowsFunction byTexture(const DrawState& st) {
+    if (!st.textured) {
+        return byShading<0, false, kAnyFormat, kState>(st.gouraud);
+    }
+    return st.tex.bilinear ? byFormat<2, kState>(st) : byFormat<1, kState>(st);
 }
 
 // Stores value into count words from word index first (wrapping at the end of memory),
@@ -567,6 +544,31 @@ void fillPixels(uint32_t* mem, bool halves, uint32_t first, std::size_t count, u
 
 }  // namespace
 
+RowsFunction generalRows(const DrawState& st) {
+    return byTexture<kAnyState>(st);
+}
+
+RowsFunction simpleStateRows(const DrawState& st) {
+    return byTexture<kSimpleState>(st);
+}
+
+RowsFunction colourTableRows(const DrawState& st) {
+    if (st.tex.bilinear) {
+        return st.fst ? byShading<2, false, kNibbleTexels, kAlphaTestedState>(st.gouraud)
+                      : byShading<2, true, kNibbleTexels, kAlphaTestedState>(st.gouraud);
+    }
+    return st.fst ? byShading<1, false, kNibbleTexels, kAlphaTestedState>(st.gouraud)
+                  : byShading<1, true, kNibbleTexels, kAlphaTestedState>(st.gouraud);
+}
+
+RowsFunction fontRows(const DrawState&) {
+    return drawFontRows<false>;
+}
+
+RowsFunction fontRowsAvx2(const DrawState&) {
+    return drawFontRows<true>;
+}
+
 SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v) {
     SpanContext c;
     c.st = &st;
@@ -608,13 +610,13 @@ void PreparedDraw::draw(RowPlan& primitive) {
 }
 
 bool PreparedDraw::fill(int x0, int y0, int x1, int y1, uint32_t z) {
-    if (!fillsRects(*ctx.st)) {
+    if (rects == nullptr) {
         return false;
     }
     if (bands != nullptr) {
-        bands->fillRect(ctx, x0, y0, x1, y1, z);
+        bands->fillRect(ctx, rects, x0, y0, x1, y1, z);
     } else {
-        fillRect(ctx, x0, y0, x1, y1, z);
+        rects(ctx, x0, y0, x1, y1, z);
     }
     return true;
 }
@@ -623,41 +625,42 @@ PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands) {
     return prepareDraw(st, mem, bands, nullptr);
 }
 
-PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands,
+namespace {
+
+PreparedDraw prepareWith(const DrawState& st, uint32_t* mem, const ChosenLoops& loops, Bands* bands,
                          std::unique_ptr<PendingPixels>&& spare) {
     PreparedDraw p;
     p.ctx = makeSpanContext(st, mem, Vertex{});
-    p.rows = selectRows(st);
-    if (selectBatchedRows(st) != nullptr) {
+    p.rows = loops.rows;
+    p.rects = loops.rects;
+    if (loops.batched) {
         p.pending = spare != nullptr ? std::move(spare) : std::make_unique<PendingPixels>();
         p.ctx.pending = p.pending.get();
         p.ctx.batchOrderKept = stateKeepsBatchOrder(p.ctx);
-        p.triangles = selectBatchedTriangles(st);
+        p.ctx.unbatched = loops.unbatched;
     }
-    if (bands != nullptr && bands->prepare(st, p.ctx, p.rows)) {
+    p.triangles = loops.triangles;
+    if (bands != nullptr && bands->prepare(st, p.ctx, p.rows, p.rects)) {
         p.bands = bands;
         p.triangles = nullptr;  // the bands split the plans
     }
     return p;
 }
 
-RowsFunction selectRows(const DrawState& st) {
-    if (!st.textured) {
-        return bySimplicity<0, false, kAnyFormat>(st);
-    }
-    return st.tex.bilinear ? byFormat<2>(st) : byFormat<1>(st);
+}  // namespace
+
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands,
+                         std::unique_ptr<PendingPixels>&& spare) {
+    return prepareWith(st, mem, chooseLoops(st), bands, std::move(spare));
 }
 
-bool fillsRects(const DrawState& st) {
-    return !(st.textured || st.blending || st.fogging || st.ate || st.date ||
-             (st.zte && st.ztst != 1));
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, const ChosenLoops& loops,
+                         Bands* bands) {
+    return prepareWith(st, mem, loops, bands, nullptr);
 }
 
-bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z) {
+void fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z) {
     const DrawState& st = *c.st;
-    if (!fillsRects(st)) {
-        return false;
-    }
     const uint32_t alpha = uint32_t{c.flatA} | (st.fba ? 0x80u : 0u);
     const uint32_t colour =
         c.frame16
@@ -679,7 +682,6 @@ bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z) 
                        count, depth, depthKeep);
         }
     }
-    return true;
 }
 
 }  // namespace console::gs

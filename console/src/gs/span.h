@@ -1,7 +1,8 @@
 // Drawing the rows of a primitive: the per-pixel pipeline of depth test, texture,
 // colour combine, fog, alpha test, destination alpha test, blending and the frame and depth
 // writes. One specialised loop per texture mode and shading, the rest decided by state
-// flags that stay the same for a whole primitive.
+// flags that stay the same for a whole primitive. Which loop draws which state is the table
+// in loops.cpp; this is the prepared state that a choice from it gives.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,18 @@ namespace console::gs {
 class Bands;
 class PendingPixels;
 
+struct SpanContext;
+
+// Draws every row of a plan. The plan is consumed (its walkers are stepped).
+using RowsFunction = void (*)(const SpanContext& c, RowPlan& plan);
+
+// Sets a triangle up in plan and draws it in one go (its flat colour is that of v2).
+using TriangleFunction = void (*)(SpanContext& c, RowPlan& plan, const Vertex& v0, const Vertex& v1,
+                                  const Vertex& v2);
+
+// Fills the rectangle [x0, x1) x [y0, y1) with the primitive's flat colour and depth z.
+using RectsFunction = void (*)(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z);
+
 // What a primitive's spans share, worked out once per primitive from the DrawState.
 struct SpanContext {
     const DrawState* st = nullptr;
@@ -22,11 +35,14 @@ struct SpanContext {
     uint8_t flatR = 0, flatG = 0, flatB = 0, flatA = 0;  // colour when not Gouraud
     uint32_t zmax = 0;
     bool zWrite = false;
-    bool frame16 = false;              // the frame buffer stores 16-bit pixels
-    uint32_t keepMask = 0;             // frame bits that keep their old value
-    uint32_t rgbOnlyKeep = 0;          // extra bits kept when AFAIL says RGB only
-    float scaleU = 0, scaleV = 0;      // STQ: texture size times 65536
-    PendingPixels* pending = nullptr;  // where the batched loop keeps pixels across primitives
+    bool frame16 = false;          // the frame buffer stores 16-bit pixels
+    uint32_t keepMask = 0;         // frame bits that keep their old value
+    uint32_t rgbOnlyKeep = 0;      // extra bits kept when AFAIL says RGB only
+    float scaleU = 0, scaleV = 0;  // STQ: texture size times 65536
+    // Where the batched loop keeps pixels across primitives (every batched state has one).
+    PendingPixels* pending = nullptr;
+    // The rows the batched loop hands a primitive whose words could meet (see ChosenLoops).
+    RowsFunction unbatched = nullptr;
     // Every primitive inside the state's scissor keeps the batched loop's order (see
     // stateKeepsBatchOrder()).
     bool batchOrderKept = false;
@@ -41,18 +57,8 @@ inline void setFlatColour(SpanContext& c, const Vertex& v) {
     c.flatA = v.a;
 }
 
-// Draws every row of a plan. The plan is consumed (its walkers are stepped).
-using RowsFunction = void (*)(const SpanContext& c, RowPlan& plan);
-
-// Sets a triangle up in plan and draws it in one go (its flat colour is that of v2).
-using TriangleFunction = void (*)(SpanContext& c, RowPlan& plan, const Vertex& v0, const Vertex& v1,
-                                  const Vertex& v2);
-
 // Sets up the context of a primitive whose flat colour is that of vertex v.
 SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v);
-
-// The loop that fits the state.
-RowsFunction selectRows(const DrawState& st);
 
 // A state's pixel loop and span context, worked out once and kept until a register that
 // affects drawing changes: most primitives of a frame share one state. The context's flat
@@ -72,7 +78,8 @@ struct PreparedDraw {
 
     // Draws the rows of a primitive's plan (consumed), split into bands where the state is.
     void draw(RowPlan& plan);
-    // Fills a rectangle as fillRect() does; false when the state needs the full pipeline.
+    // Fills a rectangle where the state's loop has a function for rectangles; false where
+    // its rows must draw it.
     bool fill(int x0, int y0, int x1, int y1, uint32_t z);
 
     SpanContext ctx;
@@ -80,16 +87,22 @@ struct PreparedDraw {
     // Where set, triangles take it instead of draw(): the batched loop sets up its own
     // triangles (in plan) and lists them in the same call.
     TriangleFunction triangles = nullptr;
+    RectsFunction rects = nullptr;
     RowPlan plan;
     std::unique_ptr<PendingPixels> pending;
     Bands* bands = nullptr;  // splits the state's primitives into bands, or none
 };
-// With bands, the state's primitives are split across their threads where it can be.
+// The loops are those chooseLoops() (loops.h) gives. With bands, the state's primitives are
+// split across their threads where it can be.
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands = nullptr);
 // The same taking a spare PendingPixels (flushed; or none) instead of a new one: its stamps
 // stay valid, and clearing them for every state cost more than the state's change.
 PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, Bands* bands,
                          std::unique_ptr<PendingPixels>&& spare);
+// The same with the loops given (the tests choose an entry of the table themselves).
+struct ChosenLoops;
+PreparedDraw prepareDraw(const DrawState& st, uint32_t* mem, const ChosenLoops& loops,
+                         Bands* bands = nullptr);
 
 // drawTriangle() and drawSprite() with the state already prepared. A state with its own
 // triangle function is called straight from the vertex loop, one call per triangle.
@@ -105,17 +118,26 @@ inline void drawTriangle(PreparedDraw& prepared, const Vertex& v0, const Vertex&
 }
 void drawSprite(PreparedDraw& prepared, const Vertex& v0, const Vertex& v1);
 
-// The game's common state: a 32-bit frame buffer without FBMSK, a 24-bit depth buffer or
-// none, no fog, alpha test, destination alpha test or blending. It has faster loops.
-bool isSimpleState(const DrawState& st);
+// The loops of span.cpp, each specialised by the state's flags (which states each one draws
+// is the table's business, in loops.cpp):
+// the general loop, for any state;
+RowsFunction generalRows(const DrawState& st);
+// the same with the flags of the common state taken as constants: a 32-bit frame without
+// FBMSK, a 24-bit depth buffer or none, no fog, alpha test, destination alpha test or
+// blending;
+RowsFunction simpleStateRows(const DrawState& st);
+// the same for 4-bit texels through a 32-bit colour table in the common state with the alpha
+// test left free (the font's state);
+RowsFunction colourTableRows(const DrawState& st);
+// the font's loop for that state, flat, nearest, with UV coordinates: the texture function and
+// the alpha test are worked out once per primitive for the 16 entries; with AVX2 its rows go
+// eight pixels at a time where they can (call only where hasAvx2() says so).
+RowsFunction fontRows(const DrawState& st);
+RowsFunction fontRowsAvx2(const DrawState& st);
 
-// Whether fillRect() can draw the state's rectangles: nothing but the writes themselves
-// matter (no texture, blending, fog, alpha or destination alpha test, depth test "always" or
-// none), in any frame and depth format and with FBMSK.
-bool fillsRects(const DrawState& st);
-
-// Fills a rectangle with one colour and depth. Returns false when the state needs the full
-// pipeline (see fillsRects()).
-bool fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z);
+// Fills a rectangle with one colour and depth, for a state in which nothing but the writes
+// themselves matter (no texture, blending, fog, alpha or destination alpha test, depth test
+// "always" or none), in any frame and depth format and with FBMSK.
+void fillRect(const SpanContext& c, int x0, int y0, int x1, int y1, uint32_t z);
 
 }  // namespace console::gs

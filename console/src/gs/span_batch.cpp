@@ -2,7 +2,8 @@
 // tested and the pixels that pass are listed with their attributes; full batches and the
 // rest at the end are shaded by the SSE2, AVX2 or AVX-512 loop. Where the frame, depth or texture
 // words of the primitive could overlap, shading several pixels before writing any would
-// read what the one-pixel order reads later, and the one-pixel loop draws instead.
+// read what the one-pixel order reads later, and the state's next loop in the table draws
+// instead (SpanContext::unbatched).
 #include "gs/span_batch.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "gs/pixel_batch.h"
 #include "gs/pixel_batch_listing.h"
 #include "gs/span_common.h"
-#include "gs/span_sse2.h"
 #include "gs/triangle_setup.h"
 
 namespace console::gs {
@@ -51,23 +51,10 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
            (depth == frame || wordRangesDisjoint(depth, written, frame, written));
 }
 
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-void drawRowsBatched(const SpanContext& c, RowPlan& plan);
-
 template <int kTex, bool kPersp, Lanes kLanes>
 constexpr PendingPixels::Shader kShader = kLanes == Lanes::Avx512 ? shadeBatchAvx512<kTex, kPersp>
                                           : kLanes == Lanes::Avx2 ? shadeBatchAvx2<kTex, kPersp>
                                                                   : shadeBatchSse2<kTex, kPersp>;
-
-// A primitive drawn without a PreparedDraw (a line, a point) has a batch of its own, written
-// when it is drawn.
-template <RowsFunction kRows>
-[[gnu::noinline]] void drawWithOwnBatch(const SpanContext& c, RowPlan& plan) {
-    PendingPixels own;
-    SpanContext withBatch = c;
-    withBatch.pending = &own;
-    kRows(withBatch, plan);
-}
 
 // Whether a Z step keeps Z linear over a group: from a first and last Z in the 24-bit
 // buffer's range (below 2^40), no Z between them wraps or leaves it.
@@ -80,30 +67,13 @@ bool smallZStep(uint64_t dz) {
 // setting up a group.
 constexpr int64_t kMinGroupRow = 8;
 
-// The rows of a plan, listed into the batch. With AVX2, in the depth mode "greater", the
-// pixels of a long row are listed eight at a time where nothing unusual happens within the
-// group; one pixel after another otherwise, with the same result. (With SSE2 alone, groups of
-// four listed no faster than one pixel after another.)
-// kGreater: depth test "greater" with depth writes, the scene's depth mode.
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-[[gnu::always_inline]] inline void listRows(const SpanContext& c, RowPlan& plan) {
-    if (c.pending == nullptr) [[unlikely]] {
-        drawWithOwnBatch<drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kLanes>>(c, plan);
-        return;
-    }
-    PendingPixels& pending = *c.pending;
-    if (!c.batchOrderKept && !batchKeepsOrder(c, plan)) {
-        pending.flush();
-        selectPixelVectorRows (*c.st)(c, plan);
-        return;
-    }
+// What the shading of the state's batches reads: set before a primitive's pixels are listed,
+// as the batch may hold pixels of the state's earlier primitives only.
+template <int kTex, bool kPersp, bool kGreater, Lanes kLanes>
+[[gnu::always_inline]] inline void setShading(const SpanContext& c, PendingPixels& pending) {
     const DrawState& st = *c.st;
-    uint32_t* const mem = c.mem;
-    const bool zte = kGreater || st.zte;
-    const int ztst = kGreater ? 3 : st.ztst;
-
     BatchShading& sh = pending.shading;
-    sh.mem = mem;
+    sh.mem = c.mem;
     sh.texBase = st.tex.geometry.baseWord;
     sh.texStride = st.tex.geometry.stride;
     sh.maskU = st.tex.wrapU.andMask;
@@ -114,14 +84,149 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
     sh.alphaBit = st.fba ? 0x80000000u : 0u;
     sh.depthWrite = kGreater || c.zWrite;
     pending.shade = kShader<kTex, kPersp, kLanes>;
+}
 
-    PixelBatch& batch = pending.batch;
+// The listing of a primitive's pixels one after another: the general form, which every
+// pixel of a short row and every group with something unusual in it takes.
+// kGreater: depth test "greater" with depth writes, the scene's depth mode.
+template <bool kPersp, bool kGouraud, bool kGreater>
+class PixelLister {
+  public:
+    PixelLister(const SpanContext& c, PendingPixels& pending, const PixelAttributes& step)
+        : pending_(pending),
+          mem_(c.mem),
+          zte_(kGreater || c.st->zte),
+          ztst_(kGreater ? 3 : c.st->ztst),
+          markFrames_(!c.batchOrderKept),
+          step_(step) {}
+
+    // Frame words need stamps of their own unless the state's depth reads cannot meet them.
+    bool marksFrames() const { return markFrames_; }
+    bool testsDepth() const { return zte_; }
+
+    // Lists pixel x of the row whose words start at zRow and fRow; at steps to the next.
+    [[gnu::always_inline]] void list(PixelAttributes& at, uint32_t zRow, uint32_t fRow, int64_t x) {
+        PixelBatch& batch = pending_.batch;
+        const uint32_t ux = static_cast<uint32_t>(x);
+        const uint32_t zIndex = (zRow + ux) & kWordMask;
+        const uint32_t fIndex = (fRow + ux) & kWordMask;
+        const uint32_t zValue = zte_ ? clampDepth(at.z, 0xFFFFFFu) : 0u;
+        // A listed pixel of an earlier primitive may be about to write this depth.
+        if (zte_ && pending_.mayBeWaiting(zIndex)) {
+            pending_.flush();
+        }
+        const bool drawn = !zte_ || depthPasses(ztst_, zValue, mem_[zIndex] & 0xFFFFFFu);
+        // Listed whether drawn or not; only a drawn pixel keeps its place.
+        const int n = batch.count;
+        _mm_store_ps(batch.coords + n * 4, at.coords);
+        _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), at.colour);
+        if constexpr (kGouraud) {
+            at.colour = _mm_add_epi32(at.colour, step_.colour);
+        }
+        batch.frameIndex[n] = fIndex;
+        batch.depthIndex[n] = zIndex;
+        batch.depth[n] = zValue;
+        batch.count = n + (drawn ? 1 : 0);
+        if (zte_) {
+            pending_.mark(zIndex, drawn);
+            if (markFrames_) {
+                pending_.mark(fIndex, drawn);
+            }
+        }
+        if (batch.count >= PixelBatch::kCapacity) {
+            pending_.flush();
+        }
+        at.z += step_.z;
+        at.coords = nextCoords<kPersp>(at.coords, step_.coords);
+    }
+
+    [[gnu::always_inline]] void listEach(PixelAttributes& at, uint32_t zRow, uint32_t fRow,
+                                         int64_t left, int64_t right) {
+        for (int64_t x = left; x < right; ++x) {
+            list(at, zRow, fRow, x);
+        }
+    }
+
+  private:
+    PendingPixels& pending_;
+    uint32_t* const mem_;
+    const bool zte_;
+    const int ztst_;
+    const bool markFrames_;
+    const PixelAttributes& step_;
+};
+
+// The next row's depth words around this row's columns (most edges move a few pixels from row
+// to row), fetched while this row is listed.
+[[gnu::always_inline]] inline void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left,
+                                               int64_t right) {
+    for (int64_t x = left - 8; x < right + 8; x += 16) {
+        _mm_prefetch(
+            reinterpret_cast<const char*>(mem + ((zRow + static_cast<uint32_t>(x)) & kWordMask)),
+            _MM_HINT_T0);
+    }
+}
+
+// A long row of the depth mode "greater", listed eight pixels at a time with AVX2 where
+// nothing unusual happens within a group, one pixel after another otherwise (the same result).
+template <bool kPersp, bool kGouraud>
+[[gnu::always_inline]] inline void listGroups(PixelLister<kPersp, kGouraud, true>& lister,
+                                              PendingPixels& pending, uint32_t* mem,
+                                              const Avx2PixelGroups& groups, bool groupsFit,
+                                              PixelAttributes& at, const PixelAttributes& step,
+                                              uint32_t zRow, uint32_t fRow, int64_t left,
+                                              int64_t right) {
+    // A group checks all its depth words' stamps before it marks any. A pixel's frame mark
+    // could reach a later pixel's depth slot in the same group only through the slots' wrap at
+    // 4096, never by the same word: within a primitive the frame and depth words are the same
+    // or apart (batchKeepsOrder).
+    const bool sharedSlots = !lister.marksFrames() || ((fRow - zRow) & 4095) == 0;
+    for (int64_t x = left; x < right;) {
+        const uint32_t ux = static_cast<uint32_t>(x);
+        PixelGroup g;
+        g.zIndex = (zRow + ux) & kWordMask;
+        g.fIndex = (fRow + ux) & kWordMask;
+        g.sharedSlots = sharedSlots;
+        // A group stops at the end of the stamp slots, and so at the end of local memory, a
+        // multiple of 4096 words.
+        static_assert(kLocalMemoryWords % 4096 == 0);
+        int64_t n = std::min(right - x, int64_t{Avx2PixelGroups::kWidth});
+        n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
+        g.n = static_cast<int>(n);
+        const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * step.z;
+        if (groupsFit && ((at.z | zLast) >> 40) == 0 && Avx2PixelGroups::noneWaiting(pending, g))
+            [[likely]] {
+            groups.template list<kPersp, kGouraud>(pending, mem, g, at, step);
+            at.z += static_cast<uint64_t>(n) * step.z;
+            if (pending.batch.count >= PixelBatch::kCapacity) {
+                pending.flush();
+            }
+        } else {
+            lister.listEach(at, zRow, fRow, x, x + n);
+        }
+        x += n;
+    }
+}
+
+// The rows of a plan, listed into the batch of the context (every batched state has one).
+// With AVX2, in the depth mode "greater", the pixels of a long row are listed eight at a time
+// (listGroups); one pixel after another otherwise. (With SSE2 alone, groups of four listed no
+// faster than one pixel after another.) A plan whose words could meet goes to the state's
+// loop without a batch.
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
+[[gnu::always_inline]] inline void listRows(const SpanContext& c, RowPlan& plan) {
+    PendingPixels& pending = *c.pending;
+    if (!c.batchOrderKept && !batchKeepsOrder(c, plan)) {
+        pending.flush();
+        c.unbatched(c, plan);
+        return;
+    }
+    setShading<kTex, kPersp, kGreater, kLanes>(c, pending);
+
     const SpanAttrs d = pixelSteps(plan);
     PixelAttributes step;
     step.z = d.z;
     step.colour = colourLanes(plan, &RowStepper::dx);
-    const __m128i flatColour =
-        _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
     if constexpr (kPersp) {
         step.coords = _mm_set_ps(0.0f, d.q, d.t, d.s);
     } else {
@@ -129,110 +234,41 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
         step.coords =
             _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
     }
+    const __m128i flatColour =
+        _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
     constexpr bool kGroups = kGreater && kLanes != Lanes::Sse2;
     const Avx2PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
+    PixelLister<kPersp, kGouraud, kGreater> lister(c, pending, step);
 
-    // Frame words need stamps of their own unless the state's depth reads cannot meet them.
-    const bool markFrames = !c.batchOrderKept;
-    SimdRowWalk<kGouraud, kPersp> rows(plan, st);
+    SimdRowWalk<kGouraud, kPersp> rows(plan, *c.st);
     for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
         int64_t left, right;
-        if (rows.span(row, left, right)) {
-            const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
-            PixelAttributes at;
-            at.z = zte ? rows.zAt(left) : 0;
-            if constexpr (kPersp) {
-                at.coords = rows.stqAt(left);
-            } else {
-                at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(rows.vAt(left)),
-                                                           static_cast<int>(rows.uAt(left))));
-            }
-            at.colour = flatColour;
-            if constexpr (kGouraud) {
-                at.colour = rows.colourAt(step.colour, left);
-            }
-            // One pixel after another: the general form of the listing.
-            auto listOne = [&](int64_t x) {
-                const uint32_t ux = static_cast<uint32_t>(x);
-                const uint32_t zIndex = (zRow + ux) & kWordMask;
-                const uint32_t fIndex = (fRow + ux) & kWordMask;
-                const uint32_t zValue = zte ? clampDepth(at.z, 0xFFFFFFu) : 0u;
-                // A listed pixel of an earlier primitive may be about to write this depth.
-                if (zte && pending.mayBeWaiting(zIndex)) {
-                    pending.flush();
-                }
-                const bool drawn = !zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu);
-                // Listed whether drawn or not; only a drawn pixel keeps its place.
-                const int n = batch.count;
-                _mm_store_ps(batch.coords + n * 4, at.coords);
-                _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), at.colour);
-                if constexpr (kGouraud) {
-                    at.colour = _mm_add_epi32(at.colour, step.colour);
-                }
-                batch.frameIndex[n] = fIndex;
-                batch.depthIndex[n] = zIndex;
-                batch.depth[n] = zValue;
-                batch.count = n + (drawn ? 1 : 0);
-                if (zte) {
-                    pending.mark(zIndex, drawn);
-                    if (markFrames) {
-                        pending.mark(fIndex, drawn);
-                    }
-                }
-                if (batch.count >= PixelBatch::kCapacity) {
-                    pending.flush();
-                }
-                at.z += d.z;
-                at.coords = nextCoords<kPersp>(at.coords, step.coords);
-            };
-            if (kGroups && right - left >= kMinGroupRow) {
-                // The next row's depth words around this row's columns (most edges move a few
-                // pixels from row to row) are fetched while this row is listed.
-                const uint32_t next = zRow + rows.zStride();
-                for (int64_t x = left - 8; x < right + 8; x += 16) {
-                    _mm_prefetch(reinterpret_cast<const char*>(
-                                     mem + ((next + static_cast<uint32_t>(x)) & kWordMask)),
-                                 _MM_HINT_T0);
-                }
-                // A group checks all its depth words' stamps before it marks any. A pixel's
-                // frame mark could reach a later pixel's depth slot in the same group only
-                // through the slots' wrap at 4096, never by the same word: within a primitive
-                // the frame and depth words are the same or apart (batchKeepsOrder).
-                const bool sharedSlots = !markFrames || ((fRow - zRow) & 4095) == 0;
-                for (int64_t x = left; x < right;) {
-                    const uint32_t ux = static_cast<uint32_t>(x);
-                    PixelGroup g;
-                    g.zIndex = (zRow + ux) & kWordMask;
-                    g.fIndex = (fRow + ux) & kWordMask;
-                    g.sharedSlots = sharedSlots;
-                    // A group stops at the end of the stamp slots, and so at the end of local
-                    // memory, a multiple of 4096 words.
-                    static_assert(kLocalMemoryWords % 4096 == 0);
-                    int64_t n = std::min(right - x, int64_t{Avx2PixelGroups::kWidth});
-                    n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
-                    g.n = static_cast<int>(n);
-                    const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * d.z;
-                    if (groupsFit && ((at.z | zLast) >> 40) == 0 &&
-                        Avx2PixelGroups::noneWaiting(pending, g)) [[likely]] {
-                        groups.template list<kPersp, kGouraud>(pending, mem, g, at, step);
-                        at.z += static_cast<uint64_t>(n) * d.z;
-                        if (batch.count >= PixelBatch::kCapacity) {
-                            pending.flush();
-                        }
-                    } else {
-                        for (int64_t k = 0; k < n; ++k) {
-                            listOne(x + k);
-                        }
-                    }
-                    x += n;
-                }
-            } else {
-                for (int64_t x = left; x < right; ++x) {
-                    listOne(x);
-                }
+        if (!rows.span(row, left, right)) {
+            continue;
+        }
+        const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
+        PixelAttributes at;
+        at.z = lister.testsDepth() ? rows.zAt(left) : 0;
+        if constexpr (kPersp) {
+            at.coords = rows.stqAt(left);
+        } else {
+            at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(rows.vAt(left)),
+                                                       static_cast<int>(rows.uAt(left))));
+        }
+        at.colour = flatColour;
+        if constexpr (kGouraud) {
+            at.colour = rows.colourAt(step.colour, left);
+        }
+        if constexpr (kGroups) {
+            if (right - left >= kMinGroupRow) {
+                prefetchRow(c.mem, zRow + rows.zStride(), left, right);
+                listGroups<kPersp, kGouraud>(lister, pending, c.mem, groups, groupsFit, at, step,
+                                             zRow, fRow, left, right);
+                continue;
             }
         }
+        lister.listEach(at, zRow, fRow, left, right);
     }
 }
 
@@ -315,8 +351,15 @@ BatchedLoop byTexture(const DrawState& st) {
     return bilinear ? byDepth<2, true, kLanes>(st) : byDepth<1, true, kLanes>(st);
 }
 
-bool plainRepeat(const AxisWrap& w) {
-    return w.lo == INT32_MIN && w.hi == INT32_MAX && w.orMask == 0;
+BatchedLoop byLanes(const DrawState& st, Lanes lanes) {
+    switch (lanes) {
+        case Lanes::Avx512:
+            return byTexture<Lanes::Avx512>(st);
+        case Lanes::Avx2:
+            return byTexture<Lanes::Avx2>(st);
+        default:
+            return byTexture<Lanes::Sse2>(st);
+    }
 }
 
 }  // namespace
@@ -332,29 +375,12 @@ bool stateKeepsBatchOrder(const SpanContext& c) {
            batchKeepsOrder(c, whole);
 }
 
-namespace {
-
-BatchedLoop selectBatched(const DrawState& st, Lanes widest) {
-    const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
-    if (!isSimpleState(st) || !st.textured || !ct32 || st.tex.tfx != 0 ||
-        !plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
-        return {};
-    }
-    if (widest == Lanes::Avx512 && hasAvx512()) {
-        return byTexture<Lanes::Avx512>(st);
-    }
-    return widest != Lanes::Sse2 && hasAvx2() ? byTexture<Lanes::Avx2>(st)
-                                              : byTexture<Lanes::Sse2>(st);
+RowsFunction batchedRows(const DrawState& st, Lanes lanes) {
+    return byLanes(st, lanes).rows;
 }
 
-}  // namespace
-
-RowsFunction selectBatchedRows(const DrawState& st, Lanes widest) {
-    return selectBatched(st, widest).rows;
-}
-
-TriangleFunction selectBatchedTriangles(const DrawState& st, Lanes widest) {
-    return selectBatched(st, widest).triangles;
+TriangleFunction batchedTriangles(const DrawState& st, Lanes lanes) {
+    return byLanes(st, lanes).triangles;
 }
 
 #else
@@ -363,11 +389,11 @@ bool stateKeepsBatchOrder(const SpanContext&) {
     return false;
 }
 
-RowsFunction selectBatchedRows(const DrawState&, Lanes) {
+RowsFunction batchedRows(const DrawState&, Lanes) {
     return nullptr;
 }
 
-TriangleFunction selectBatchedTriangles(const DrawState&, Lanes) {
+TriangleFunction batchedTriangles(const DrawState&, Lanes) {
     return nullptr;
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "gs/simd.h"
-#include "gs/span_batch.h"
 #include "gs/span_common.h"
 
 namespace console::gs {
@@ -175,11 +174,7 @@ RowsFunction byWrap(const DrawState& st) {
 
 }  // namespace
 
-RowsFunction selectPixelVectorRows(const DrawState& st) {
-    const bool ct32 = st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
-    if (!st.textured || !ct32 || st.tex.tfx != 0) {
-        return nullptr;
-    }
+RowsFunction onePixelSse2Rows(const DrawState& st) {
     const bool bilinear = st.tex.bilinear;
     if (st.fst) {
         return bilinear ? byWrap<2, false>(st) : byWrap<1, false>(st);
@@ -189,17 +184,10 @@ RowsFunction selectPixelVectorRows(const DrawState& st) {
 
 #else
 
-RowsFunction selectPixelVectorRows(const DrawState&) {
+RowsFunction onePixelSse2Rows(const DrawState&) {
     return nullptr;
 }
 
 #endif
-
-RowsFunction selectVectorRows(const DrawState& st) {
-    if (const RowsFunction batched = selectBatchedRows(st)) {
-        return batched;
-    }
-    return selectPixelVectorRows(st);
-}
 
 }  // namespace console::gs

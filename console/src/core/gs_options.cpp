@@ -1,0 +1,30 @@
+#include "core/gs_options.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace console {
+
+namespace {
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kThreads = false;
+#else
+constexpr bool kThreads = true;
+#endif
+
+}  // namespace
+
+gs::GsOptions gsOptionsFrom(const settings::Settings& chosen) {
+    gs::GsOptions options;
+    options.ownThread = kThreads && chosen.gsOwnThread;
+    if (chosen.gsBands != settings::kAutoGsBands) {
+        options.bands = chosen.gsBands;
+    } else {
+        const int processors = static_cast<int>(std::thread::hardware_concurrency());
+        options.bands = processors >= 3 ? std::min(processors - 1, 4) : 1;
+    }
+    return options;
+}
+
+}  // namespace console
