@@ -233,7 +233,7 @@ TEST(PixelLoops, EveryEntryDrawsTheGeneralLoopsBits) {
             std::printf("not on this processor: %s\n", loop.name);
             continue;
         }
-        int states = 0;
+        int states = 0, drewSomething = 0;
         for (int tries = 0; tries < kMostTries && states < kStatesPerEntry; ++tries) {
             const Layout& layout = kLayouts[static_cast<std::size_t>(states) % std::size(kLayouts)];
             const DrawState st = randomState(rng, layout);
@@ -249,13 +249,12 @@ TEST(PixelLoops, EveryEntryDrawsTheGeneralLoopsBits) {
             EXPECT_TRUE(first.first == mem.end())
                 << loop.name << ", " << layout.name << ", state " << states << ": word " << std::hex
                 << (first.first - mem.begin());
-            // Something was drawn (unless the depth test is "never"), so the comparison means
-            // something.
-            if (!(st.zte && st.ztst == 0)) {
-                EXPECT_NE(general, noisyMemory()) << loop.name << ", " << layout.name;
-            }
+            drewSomething += general != noisyMemory() ? 1 : 0;
         }
         EXPECT_EQ(states, kStatesPerEntry) << loop.name << " claims too few random states";
+        // Most states drew something (not all: some tests throw every pixel away), so the
+        // comparisons mean something.
+        EXPECT_GT(drewSomething, kStatesPerEntry * 2 / 3) << loop.name;
     }
 }
 

@@ -86,8 +86,8 @@ constexpr PixelLoop kLoops[] = {
      false},
 };
 
-// The rows and triangles of an entry, and the rows of the next entry after it that claims the
-// state (for a batched entry's primitives whose words could meet).
+// The rows and triangles of an entry, and for a batched entry the rows of the next entry after
+// it that claims the state and keeps no pixels waiting (for primitives whose words could meet).
 void takeRows(const PixelLoop* loop, const PixelLoop* end, const DrawState& st, ChosenLoops& out) {
     out.rows = loop->rows(st);
     out.triangles = loop->triangles != nullptr ? loop->triangles(st) : nullptr;
@@ -96,7 +96,7 @@ void takeRows(const PixelLoop* loop, const PixelLoop* end, const DrawState& st, 
         return;
     }
     for (const PixelLoop* next = loop + 1; next != end; ++next) {
-        if (next->rows != nullptr && drawsState(*next, st)) {
+        if (!next->batched && next->rows != nullptr && drawsState(*next, st)) {
             out.unbatched = next->rows(st);
             return;
         }

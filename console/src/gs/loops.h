@@ -45,7 +45,8 @@ struct ChosenLoops {
     TriangleFunction triangles = nullptr;  // nullptr: set up, then rows
     RectsFunction rects = nullptr;         // nullptr: the rectangle's rows
     // For a batched loop: it keeps pixels waiting, and where a primitive's words could meet
-    // it hands the primitive to these rows, those of the next entry that claims the state.
+    // it hands the primitive to these rows, those of the next entry that claims the state and
+    // keeps no pixels waiting.
     bool batched = false;
     RowsFunction unbatched = nullptr;
 };
