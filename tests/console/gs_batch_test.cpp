@@ -12,6 +12,7 @@
 #include "gs/loops.h"
 #include "gs/raster.h"
 #include "gs/span.h"
+#include "shading_targets.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ std::vector<const PixelLoop*> batchedLoopsHere(const DrawState& st) {
 }
 
 // Draws the triangles on a copy of memory through the general loop and through the batched
-// loop at every lane width the processor has, and expects the same words.
+// loop at every lane width and shading instruction set the processor has, and expects the
+// same words.
 void expectSameAsGeneralLoop(const DrawState& st, const std::vector<uint32_t>& memory,
                              const std::vector<Vertex>& triangles, const std::string& label) {
     std::vector<uint32_t> general = memory;
@@ -89,16 +91,19 @@ void expectSameAsGeneralLoop(const DrawState& st, const std::vector<uint32_t>& m
         PreparedDraw reference = prepareDraw(st, general.data(), loopsOf(generalLoop(), st));
         drawAll(reference, triangles);
     }
-    for (const PixelLoop* loop : batchedLoopsHere(st)) {
-        std::vector<uint32_t> mem = memory;
-        {
-            PreparedDraw prepared = prepareDraw(st, mem.data(), loopsOf(*loop, st));
-            drawAll(prepared, triangles);
+    forEachShadingTarget([&](const char* shading) {
+        for (const PixelLoop* loop : batchedLoopsHere(st)) {
+            std::vector<uint32_t> mem = memory;
+            {
+                PreparedDraw prepared = prepareDraw(st, mem.data(), loopsOf(*loop, st));
+                drawAll(prepared, triangles);
+            }
+            const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
+            EXPECT_TRUE(first.first == mem.end())
+                << label << ", " << loop->name << ", shaded " << shading << ": word " << std::hex
+                << (first.first - mem.begin());
         }
-        const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
-        EXPECT_TRUE(first.first == mem.end())
-            << label << ", " << loop->name << ": word " << std::hex << (first.first - mem.begin());
-    }
+    });
 }
 
 TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {

@@ -47,26 +47,19 @@ struct BatchShading {
 };
 
 // Shades and writes the first batch.count pixels (depth already tested) and empties the
-// batch. kTex: 1 nearest, 2 bilinear; kPersp: STQ coordinates.
+// batch, in the widest lanes the processor runs (the same bits in all). kTex: 1 nearest,
+// 2 bilinear; kPersp: STQ coordinates.
 template <int kTex, bool kPersp>
-void shadeBatchSse2(const BatchShading& sh, PixelBatch& batch);
+void shadeBatch(const BatchShading& sh, PixelBatch& batch);
 
-// The wider loops are built for x86 only, each function compiled for its instructions.
+// The listing of pixels in groups is built for x86 only, each function compiled for its
+// instructions.
 #if defined(__x86_64__) || defined(__i386__)
 #define BLOCKBREAK_GS_WIDER 1
 #define BLOCKBREAK_AVX2_CODE __attribute__((target("avx2")))
-#define BLOCKBREAK_AVX512_CODE __attribute__((target("avx2,avx512f,avx512bw")))
 #else
 #define BLOCKBREAK_AVX2_CODE
-#define BLOCKBREAK_AVX512_CODE
 #endif
-
-// The same with AVX2, and with AVX-512 (same bits); call only where hasAvx2() or
-// hasAvx512() says so.
-template <int kTex, bool kPersp>
-BLOCKBREAK_AVX2_CODE void shadeBatchAvx2(const BatchShading& sh, PixelBatch& batch);
-template <int kTex, bool kPersp>
-BLOCKBREAK_AVX512_CODE void shadeBatchAvx512(const BatchShading& sh, PixelBatch& batch);
 
 // Whether the processor runs AVX2, and AVX-512 with its byte and word instructions (asked
 // once).
@@ -118,8 +111,6 @@ class PendingPixels {
     uint16_t current_ = 1;
 };
 
-#if BLOCKBREAK_GS_SSE2
-
 // Writes the shaded colours of the batch's pixels (pixels[i] for pixel i) and their depths.
 inline void writeBatch(const BatchShading& sh, const PixelBatch& batch, int first, int n,
                        const uint32_t* pixels) {
@@ -133,7 +124,5 @@ inline void writeBatch(const BatchShading& sh, const PixelBatch& batch, int firs
         }
     }
 }
-
-#endif
 
 }  // namespace console::gs

@@ -1,7 +1,7 @@
 // Listing a triangle's pixels into a pixel batch: the rows are walked, each pixel's depth is
 // tested and the pixels that pass are listed with their attributes; full batches and the
-// rest at the end are shaded by the SSE2, AVX2 or AVX-512 loop. Where the frame, depth or texture
-// words of the primitive could overlap, shading several pixels before writing any would
+// rest at the end are shaded in the widest lanes the processor runs. Where the frame, depth or
+// texture words of the primitive could overlap, shading several pixels before writing any would
 // read what the one-pixel order reads later, and the state's next loop in the table draws
 // instead (SpanContext::unbatched).
 #include "gs/span_batch.h"
@@ -51,11 +51,6 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
            (depth == frame || wordRangesDisjoint(depth, written, frame, written));
 }
 
-template <int kTex, bool kPersp, Lanes kLanes>
-constexpr PendingPixels::Shader kShader = kLanes == Lanes::Avx512 ? shadeBatchAvx512<kTex, kPersp>
-                                          : kLanes == Lanes::Avx2 ? shadeBatchAvx2<kTex, kPersp>
-                                                                  : shadeBatchSse2<kTex, kPersp>;
-
 // Whether a Z step keeps Z linear over a group: from a first and last Z in the 24-bit
 // buffer's range (below 2^40), no Z between them wraps or leaves it.
 bool smallZStep(uint64_t dz) {
@@ -83,7 +78,7 @@ template <int kTex, bool kPersp, bool kGreater, Lanes kLanes>
     sh.tcc = st.tex.tcc;
     sh.alphaBit = st.fba ? 0x80000000u : 0u;
     sh.depthWrite = kGreater || c.zWrite;
-    pending.shade = kShader<kTex, kPersp, kLanes>;
+    pending.shade = shadeBatch<kTex, kPersp>;
 }
 
 // The listing of a primitive's pixels one after another: the general form, which every
