@@ -174,6 +174,20 @@ class Avx2PixelGroups {
     alignas(32) uint64_t zOffsets_[kWidth];  // 0 to 7 Z steps
 };
 
+#elif BLOCKBREAK_GS_SSE2
+
+// Where groups are not built (SSE2 that is not x86's, as in a browser), no group is ever free
+// to be listed at once: each of its pixels is listed on its own.
+class Avx2PixelGroups {
+  public:
+    static constexpr int kWidth = 8;
+    explicit Avx2PixelGroups(uint64_t) {}
+    static bool noneWaiting(PendingPixels&, const PixelGroup&) { return false; }
+    template <bool kPersp, bool kGouraud>
+    void list(PendingPixels&, const uint32_t*, const PixelGroup&, PixelAttributes&,
+              const PixelAttributes&) const {}
+};
+
 #endif
 
 }  // namespace console::gs

@@ -25,7 +25,8 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-using DU = hn::ScalableTag<uint32_t>;  // one pixel per lane
+// One pixel per lane, as many lanes as the target has up to the batch's widest group.
+using DU = hn::CappedTag<uint32_t, PixelBatch::kShadeLanes>;
 using DI = hn::RebindToSigned<DU>;
 using DF = hn::RebindToFloat<DU>;
 using DW = hn::Repartition<uint16_t, DU>;  // two channels of a pixel per lane pair
@@ -35,16 +36,16 @@ using VF = hn::Vec<DF>;
 using VW = hn::Vec<DW>;
 
 // A pixel's colour split in two: its channels 0 and 2 (red, blue) in the low bytes of the two
-// 16-bit halves of a lane, and its channels 1 and 3 (green, alpha) the same way. Each channel
-// then has 16 bits of room for the products of the filter and the modulation.
-struct Channels {
-    VU even, odd;
-};
-
-HWY_INLINE Channels split(VU colour) {
+// 16-bit halves of a lane (even), and its channels 1 and 3 (green, alpha) the same way (odd).
+// Each channel then has 16 bits of room for the products of the filter and the modulation.
+// (Pairs of vectors are passed as two values: a structure of them would not build for every
+// target.)
+HWY_INLINE VU evenChannels(VU colour) {
     const DU du;
-    const VU bytes = hn::Set(du, 0x00FF00FFu);
-    return {hn::And(colour, bytes), hn::And(hn::ShiftRight<8>(colour), bytes)};
+    return hn::And(colour, hn::Set(du, 0x00FF00FFu));
+}
+HWY_INLINE VU oddChannels(VU colour) {
+    return evenChannels(hn::ShiftRight<8>(colour));
 }
 
 // a + (b - a) * w / 256 per channel, truncated: (a * (256 - w) + b * w) >> 8. The sum stays
@@ -56,12 +57,19 @@ HWY_INLINE VU lerp(VU a, VU b, VW w, VW inverse) {
     return hn::BitCast(du, hn::ShiftRight<8>(sum));
 }
 
-HWY_INLINE Channels lerp(const Channels& a, const Channels& b, VU weight) {
+// The weight (below 256) of each pixel in both 16-bit halves of its lane.
+HWY_INLINE VW pairWeight(VU weight) {
     const DW dw;
-    // The weight (below 256) in both 16-bit halves of its pixel's lane.
-    const VW w = hn::BitCast(dw, hn::Or(weight, hn::ShiftLeft<16>(weight)));
-    const VW inverse = hn::Sub(hn::Set(dw, 256), w);
-    return {lerp(a.even, b.even, w, inverse), lerp(a.odd, b.odd, w, inverse)};
+    return hn::BitCast(dw, hn::Or(weight, hn::ShiftLeft<16>(weight)));
+}
+
+// The bilinear filter of one channel pair: along U in both texel rows, then between the rows.
+HWY_INLINE VU bilinear(VU t00, VU t10, VU t01, VU t11, VW wu, VW wv) {
+    const DW dw;
+    const VW all = hn::Set(dw, 256);
+    const VU top = lerp(t00, t10, wu, hn::Sub(all, wu));
+    const VU bottom = lerp(t01, t11, wu, hn::Sub(all, wu));
+    return lerp(top, bottom, wv, hn::Sub(all, wv));
 }
 
 // A 16.16 channel as an integer clamped to 0..255.
@@ -175,19 +183,21 @@ HWY_INLINE void shade(const BatchShading& sh, PixelBatch& batch) {
             tv = hn::BitCast(di, t);
         }
 
-        Channels texel;
+        VU texelEven, texelOdd;
         if constexpr (kTex == 1) {
             const VI u = hn::And(hn::ShiftRight<16>(tu), maskU);
             const VI v = hn::And(hn::ShiftRight<16>(tv), maskV);
             const VI row = hn::Add(base, hn::Mul(v, stride));
-            texel = split(texels(mem, hn::And(hn::BitCast(du, hn::Add(row, u)), wordMask)));
+            const VU texel = texels(mem, hn::And(hn::BitCast(du, hn::Add(row, u)), wordMask));
+            texelEven = evenChannels(texel);
+            texelOdd = oddChannels(texel);
         } else {
             // Half a texel back puts the four taps' centres around the sample point.
             tu = hn::Sub(tu, hn::Set(di, 0x8000));
             tv = hn::Sub(tv, hn::Set(di, 0x8000));
             const VU byte = hn::Set(du, 0xFF);
-            const VU fu = hn::And(hn::ShiftRight<8>(hn::BitCast(du, tu)), byte);
-            const VU fv = hn::And(hn::ShiftRight<8>(hn::BitCast(du, tv)), byte);
+            const VW wu = pairWeight(hn::And(hn::ShiftRight<8>(hn::BitCast(du, tu)), byte));
+            const VW wv = pairWeight(hn::And(hn::ShiftRight<8>(hn::BitCast(du, tv)), byte));
             const VI iu = hn::ShiftRight<16>(tu), iv = hn::ShiftRight<16>(tv);
             const VI u0 = hn::And(iu, maskU);
             const VI u1 = hn::And(hn::Add(iu, one), maskU);
@@ -209,18 +219,18 @@ HWY_INLINE void shade(const BatchShading& sh, PixelBatch& batch) {
                 t01 = texels(mem, at1);
                 t11 = texels(mem, hn::And(hn::BitCast(du, hn::Add(row1, u1)), wordMask));
             }
-            // Along U in both texel rows, then between the rows.
-            const Channels top = lerp(split(t00), split(t10), fu);
-            const Channels bottom = lerp(split(t01), split(t11), fu);
-            texel = lerp(top, bottom, fv);
+            texelEven = bilinear(evenChannels(t00), evenChannels(t10), evenChannels(t01),
+                                 evenChannels(t11), wu, wv);
+            texelOdd = bilinear(oddChannels(t00), oddChannels(t10), oddChannels(t01),
+                                oddChannels(t11), wu, wv);
         }
 
         VI r, g, b, a;
         hn::LoadInterleaved4(di, batch.colour + i * 4, r, g, b, a);
         const VU vertexEven = hn::Or(channel(r), hn::ShiftLeft<16>(channel(b)));
         const VU vertexOdd = hn::Or(channel(g), hn::ShiftLeft<16>(channel(a)));
-        const VU even = modulate(texel.even, vertexEven);
-        VU odd = modulate(texel.odd, vertexOdd);
+        const VU even = modulate(texelEven, vertexEven);
+        VU odd = modulate(texelOdd, vertexOdd);
         if (!sh.tcc) {
             // Alpha from the vertex colour when the texture's alpha is not used.
             const VU alpha = hn::Set(du, 0xFFFF0000u);
