@@ -124,10 +124,10 @@ HWY_INLINE VU texels(const uint32_t* mem, VU index) {
     return hn::GatherIndex(du, mem, hn::BitCast(di, index));
 }
 
-// Whether a group of lanes' indices run on one word after another.
-HWY_INLINE bool inOrder(const uint32_t* indices) {
+// Whether a group of lanes' indices run on one word after another (lane holds 0, 1, 2, ...).
+HWY_INLINE bool inOrder(const uint32_t* indices, VU lane) {
     const DU du;
-    return hn::AllTrue(du, hn::Eq(hn::LoadU(du, indices), hn::Iota(du, indices[0])));
+    return hn::AllTrue(du, hn::Eq(hn::LoadU(du, indices), hn::Add(hn::Set(du, indices[0]), lane)));
 }
 
 // Writes the shaded pixels i.. of the batch (a group of lanes, pixels[k] for pixel i + k) and
@@ -135,12 +135,13 @@ HWY_INLINE bool inOrder(const uint32_t* indices) {
 // pixels of a row usually do, is written with one store each; else one pixel after another.
 // Either way every word ends as the one-pixel order leaves it: words in order hold no repeats,
 // and a pixel's depth word is its frame word or in rows apart from the frame's.
-HWY_INLINE void writeGroup(const BatchShading& sh, const PixelBatch& batch, int i, VU pixels) {
+HWY_INLINE void writeGroup(const BatchShading& sh, const PixelBatch& batch, int i, VU pixels,
+                           VU lane) {
     const DU du;
     const int lanes = static_cast<int>(hn::Lanes(du));
     const int n = std::min(lanes, batch.count - i);
-    if (n == lanes && inOrder(batch.frameIndex + i) &&
-        (!sh.depthWrite || inOrder(batch.depthIndex + i))) {
+    if (n == lanes && inOrder(batch.frameIndex + i, lane) &&
+        (!sh.depthWrite || inOrder(batch.depthIndex + i, lane))) {
         hn::StoreU(pixels, du, sh.mem + batch.frameIndex[i]);
         if (sh.depthWrite) {
             uint32_t* const words = sh.mem + batch.depthIndex[i];
@@ -169,6 +170,7 @@ HWY_INLINE void shade(const BatchShading& sh, PixelBatch& batch) {
     const VI one = hn::Set(di, 1);
     const VF scaleU = hn::Set(df, sh.scaleU), scaleV = hn::Set(df, sh.scaleV);
     const VU alphaBit = hn::Set(du, sh.alphaBit);
+    const VU lane = hn::Iota(du, 0);
 
     for (int i = 0; i < batch.count; i += lanes) {
         VF s, t, q, unused;
@@ -236,7 +238,7 @@ HWY_INLINE void shade(const BatchShading& sh, PixelBatch& batch) {
             const VU alpha = hn::Set(du, 0xFFFF0000u);
             odd = hn::Or(hn::AndNot(alpha, odd), hn::And(alpha, vertexOdd));
         }
-        writeGroup(sh, batch, i, hn::Or(hn::Or(even, hn::ShiftLeft<8>(odd)), alphaBit));
+        writeGroup(sh, batch, i, hn::Or(hn::Or(even, hn::ShiftLeft<8>(odd)), alphaBit), lane);
     }
     batch.count = 0;
 }
