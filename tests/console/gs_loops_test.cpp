@@ -14,6 +14,7 @@
 #include "gs/loops.h"
 #include "gs/raster.h"
 #include "gs/span.h"
+#include "shading_targets.h"
 
 namespace {
 
@@ -244,11 +245,19 @@ TEST(PixelLoops, EveryEntryDrawsTheGeneralLoopsBits) {
             const std::vector<Primitive> primitives = randomPrimitives(rng, 40);
             const std::vector<uint32_t> general =
                 drawnWith(loopsOf(generalLoop(), st), st, primitives);
-            const std::vector<uint32_t> mem = drawnWith(loopsOf(loop, st), st, primitives);
-            const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
-            EXPECT_TRUE(first.first == mem.end())
-                << loop.name << ", " << layout.name << ", state " << states << ": word " << std::hex
-                << (first.first - mem.begin());
+            // A batched entry with each shading instruction set the processor runs.
+            auto expectGeneralBits = [&](const char* shading) {
+                const std::vector<uint32_t> mem = drawnWith(loopsOf(loop, st), st, primitives);
+                const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
+                EXPECT_TRUE(first.first == mem.end())
+                    << loop.name << ", shaded " << shading << ", " << layout.name << ", state "
+                    << states << ": word " << std::hex << (first.first - mem.begin());
+            };
+            if (loop.batched) {
+                forEachShadingTarget(expectGeneralBits);
+            } else {
+                expectGeneralBits("one pixel at a time");
+            }
             drewSomething += general != noisyMemory() ? 1 : 0;
         }
         EXPECT_EQ(states, kStatesPerEntry) << loop.name << " claims too few random states";
