@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "machine_scope.h"
 #include "ps2gs.h"
-#include "settings_scope.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST_F(GsDevice, OpensARealDescriptorOnce) {
 
 TEST_F(GsDevice, FaultSettingFailsTheFirstOpens) {
     {
-        const settingstest::ScopedSettings fault({{"BLOCKBREAK_FAULT_GS_OPEN", "2"}});
+        const machinetest::ScopedMachine fault({{"BLOCKBREAK_FAULT_GS_OPEN", "2"}});
         errno = 0;
         EXPECT_EQ(ps2_gs_open(-1), -1);
         EXPECT_EQ(errno, ENODEV);
@@ -42,12 +42,12 @@ TEST_F(GsDevice, FaultSettingFailsTheFirstOpens) {
         EXPECT_EQ(ps2_gs_close(), 0);
     }
     {
-        const settingstest::ScopedSettings fault({{"BLOCKBREAK_FAULT_GS_OPEN", "always"}});
+        const machinetest::ScopedMachine fault({{"BLOCKBREAK_FAULT_GS_OPEN", "always"}});
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(ps2_gs_open(-1), -1);
     }
     testing::internal::CaptureStderr();  // a bad value is reported when it is read
-    const settingstest::ScopedSettings fault({{"BLOCKBREAK_FAULT_GS_OPEN", "sometimes"}});
+    const machinetest::ScopedMachine fault({{"BLOCKBREAK_FAULT_GS_OPEN", "sometimes"}});
     EXPECT_NE(testing::internal::GetCapturedStderr().find("BLOCKBREAK_FAULT_GS_OPEN"),
               std::string::npos);
     EXPECT_GE(ps2_gs_open(-1), 0);

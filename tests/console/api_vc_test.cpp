@@ -16,7 +16,6 @@
 #include "api_fixture.h"
 #include "base/vc.h"
 #include "ps2gs.h"
-#include "settings_scope.h"
 
 namespace {
 
@@ -169,10 +168,9 @@ TEST(VirtualConsoleDevice, AcquireIsRetriedUntilTheDeviceOpens) {
     gLogLength.store(0);
     ASSERT_GE(ps2_gs_open(-1), 0);
     ASSERT_EQ(ps2_gs_vc_enablevcswitch(acquireDevice, releaseDevice), 0);
-    {
-        const settingstest::ScopedSettings failing({{"BLOCKBREAK_FAULT_GS_OPEN", "2"}});
-        EXPECT_TRUE(console::vc::requestSwitchAwayAndBack());
-    }
+    // The next two opens fail, as BLOCKBREAK_FAULT_GS_OPEN=2 makes them.
+    console::theConsole().library().gsOpenFailures = 2;
+    EXPECT_TRUE(console::vc::requestSwitchAwayAndBack());
     EXPECT_EQ(logText(), "raaa");
     EXPECT_EQ(ps2_gs_close(), 0) << "the device is open again";
 }

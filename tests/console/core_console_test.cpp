@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "allocation_count.h"
-#include "api/device_paths.h"
-#include "api/pad_reads.h"
 #include "base/video_mode.h"
 #include "core/console.h"
+#include "platform/desktop/seam/device_paths.h"
+#include "platform/desktop/seam/pad_reads.h"
 #include "ps2gs.h"
 #include "ps2vpu.h"
 
@@ -25,12 +25,12 @@ namespace {
 using console::Console;
 using console::gs::Quadword;
 
-console::settings::Settings headless(bool gsOwnThread) {
-    console::settings::Settings settings;
-    settings.gsOwnThread = gsOwnThread;
-    settings.display.frontend = console::settings::FrontendChoice::Headless;
-    settings.display.paced = false;
-    return settings;
+console::ConsoleDescription headless(bool gsOwnThread) {
+    console::ConsoleDescription description;
+    description.settings.gsOwnThread = gsOwnThread;
+    description.settings.display.frontend = console::settings::FrontendChoice::Headless;
+    description.settings.display.paced = false;
+    return description;
 }
 
 // Shows every frame and holds start on pad 0 from the keyboard while it is asked for input.

@@ -15,7 +15,7 @@
 #include "core/console.h"
 #include "devices/pad_recording.h"
 #include "devices/pad_script.h"
-#include "devices/pads.h"
+#include "platform/desktop/pads.h"
 
 namespace console::devices {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "devices/pads.h"
+#include "platform/desktop/pads.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "devices/pads.h"
 #include "host/pad_input_queue.h"
-#include "host/sdl_input.h"
+#include "platform/desktop/pads.h"
+#include "platform/desktop/sdl_input.h"
 
 namespace {
 

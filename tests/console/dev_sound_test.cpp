@@ -24,20 +24,16 @@
 #include "core/console.h"
 #include "dev_recording_sink.h"
 #include "devices/dsp_format.h"
-#include "devices/sound_card.h"
 #include "devices/wav_capture.h"
+#include "machine_scope.h"
+#include "platform/desktop/sound_card.h"
 #include "settings/settings.h"
-#include "settings_scope.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using console::devices::DspFormat;
 using console::devices::soundCard;
-
-// (Read again: the devices may have read the settings already, as the program was loaded.)
-const bool kSilent =
-    (setenv("BLOCKBREAK_AUDIO", "none", 1), console::settings::rereadEnvironment(), true);
 
 TEST(DspAnswers, DriverKeepsSupportedValuesAndMovesOthersToTheNearest) {
     using namespace console::devices;
@@ -65,18 +61,10 @@ TEST(DspAnswers, DriverKeepsSupportedValuesAndMovesOthersToTheNearest) {
     }
 }
 
+// Each test plays on a machine of its own, silent but for a recording output.
 class DspDevice : public ::testing::Test {
   protected:
-    void SetUp() override {
-        static const std::shared_ptr<devtest::SoundLog> log = [] {
-            auto shared = std::make_shared<devtest::SoundLog>();
-            soundCard().addSink(std::make_unique<devtest::RecordingSink>(shared));
-            return shared;
-        }();
-        log_ = log;
-        soundCard().drainAll();
-        log_->clear();
-    }
+    void SetUp() override { soundCard().addSink(std::make_unique<devtest::RecordingSink>(log_)); }
     void TearDown() override {
         for (int fd : fds_)
             close(fd);
@@ -105,7 +93,8 @@ class DspDevice : public ::testing::Test {
         return log_->sounds();
     }
 
-    std::shared_ptr<devtest::SoundLog> log_;
+    machinetest::ScopedMachine machine_{{{"BLOCKBREAK_AUDIO", "none"}}};
+    std::shared_ptr<devtest::SoundLog> log_ = std::make_shared<devtest::SoundLog>();
     std::vector<int> fds_;
 };
 
@@ -150,7 +139,8 @@ TEST_F(DspDevice, RequestsAreAnsweredPerDevice) {
 
 TEST_F(DspDevice, FaultsAndMissingDevices) {
     const std::string faults = "/dev/dsp1:speed=refuse, channels=change";
-    const settingstest::ScopedSettings faulty({{"BLOCKBREAK_DSP_FAULT", faults}});
+    const machinetest::ScopedMachine faulty(
+        {{"BLOCKBREAK_AUDIO", "none"}, {"BLOCKBREAK_DSP_FAULT", faults}});
     const int a = openDsp("/dev/dsp", O_WRONLY);
     const int b = openDsp("/dev/dsp1", O_WRONLY);
     int value = 22050;
@@ -165,8 +155,9 @@ TEST_F(DspDevice, FaultsAndMissingDevices) {
         EXPECT_EQ(value, 2);
     }
 
-    const settingstest::ScopedSettings missing(
-        {{"BLOCKBREAK_DSP_FAULT", faults}, {"BLOCKBREAK_DEV_MISSING", "/dev/js1,/dev/dsp1"}});
+    const machinetest::ScopedMachine missing({{"BLOCKBREAK_AUDIO", "none"},
+                                              {"BLOCKBREAK_DSP_FAULT", faults},
+                                              {"BLOCKBREAK_DEV_MISSING", "/dev/js1,/dev/dsp1"}});
     errno = 0;
     EXPECT_EQ(open("/dev/dsp1", O_WRONLY), -1);
     EXPECT_EQ(errno, ENOENT);
@@ -217,10 +208,9 @@ TEST_F(DspDevice, NonBlockingDeviceTakesWhatFitsAndDropsTheRest) {
     EXPECT_TRUE(std::equal(sounds[0].bytes.begin(), sounds[0].bytes.end(), bytes.begin()));
 
     // A smaller driver buffer keeps less.
-    const int small = [&] {
-        const settingstest::ScopedSettings smaller({{"BLOCKBREAK_DSP_BUFFER", "16384"}});
-        return openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
-    }();
+    const machinetest::ScopedMachine smaller(
+        {{"BLOCKBREAK_AUDIO", "none"}, {"BLOCKBREAK_DSP_BUFFER", "16384"}});
+    const int small = openDsp("/dev/dsp", O_WRONLY | O_NONBLOCK);
     EXPECT_EQ(write(small, bytes.data(), bytes.size()), 16384);
 }
 

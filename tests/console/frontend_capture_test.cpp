@@ -17,10 +17,10 @@
 #include "host/capture.h"
 #include "host/letterbox.h"
 #include "host/png_writer.h"
-#include "host/screenshot.h"
+#include "platform/desktop/screenshot.h"
 #include "host/window_fit.h"
+#include "machine_scope.h"
 #include "ps2gs.h"
-#include "settings/current.h"
 
 namespace {
 
@@ -233,7 +233,8 @@ void runHeadless(const std::string& capture, const char* frames) {
     if (frames)
         setenv("BLOCKBREAK_CAPTURE_FRAME", frames, 1);
     setenv("BLOCKBREAK_EXIT_FRAME", "3", 1);
-    console::settings::rereadEnvironment();  // the display is made with what is set now
+    // The program's machine, built from what is set now, until the process ends.
+    static machinetest::ScopedMachine machine;
     ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
     ps2_gs_dbuff db;
     ps2_gs_set_dbuff(&db, PS2_GS_PSMCT32, 64, 32, 0, PS2_GS_PSMZ24, 1);

@@ -23,9 +23,9 @@
 
 #include "core/console.h"
 #include "host/display.h"
-#include "host/window.h"
+#include "machine_scope.h"
+#include "platform/desktop/window.h"
 #include "ps2gs.h"
-#include "settings/current.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ class BusyCpu {
 // A game's start: a mode, two buffers, the display on.
 void startGraphics() {
     setenv("BLOCKBREAK_VSYNC", "unthrottled", 1);
-    console::settings::rereadEnvironment();  // the display is made with what is set now
+    // The program's machine, built from what is set now, until the process ends.
+    static machinetest::ScopedMachine machine;
     ps2_gs_reset(0, PS2_GS_NOINTERLACE, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
     static ps2_gs_dbuff db;
     ps2_gs_set_dbuff(&db, PS2_GS_PSMCT32, 64, 32, 0, PS2_GS_PSMZ24, 1);

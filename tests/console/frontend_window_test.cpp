@@ -27,10 +27,10 @@
 
 #include "base/vc.h"
 #include "core/console.h"
-#include "devices/sdl_audio.h"
 #include "frontend_png.h"
 #include "host/display.h"
-#include "host/window.h"
+#include "platform/desktop/sdl_audio.h"
+#include "platform/desktop/window.h"
 #include "ps2gs.h"
 
 namespace {

@@ -224,24 +224,24 @@ TEST(Settings, TheDisplayRuleChoosesTheWindowAndTheSound) {
     }
 }
 
-// The devices read the settings inside the console-switch signal handler, where nothing may
-// allocate: once read, the settings and what the devices ask of them allocate nothing.
-TEST(Settings, ReadingTheProcessSettingsAllocatesNothing) {
-    console::settings::install(
+// The devices ask their settings inside the console-switch signal handler, where nothing may
+// allocate: once read, the settings answer without allocating, and so does every look at the
+// process's settings after the first.
+TEST(Settings, AskingReadSettingsAllocatesNothing) {
+    const Settings s =
         readFrom({{"BLOCKBREAK_DEV_MISSING", "/dev/js1"}, {"BLOCKBREAK_DSP_FAULT", "speed=refuse"}})
-            .settings);
+            .settings;
+    const Settings& process = console::settings::current();
     const long before = gAllocations.load();
-    const Settings& s = console::settings::current();
     const bool missing = s.devices.deviceMissing("/dev/js1");
     const DspFault fault = s.devices.dspFault("/dev/dsp1", "speed");
     const bool sound = s.audioOutputWanted();
-    const uint64_t failures = console::settings::current().gsOpenFailures;
+    const bool again = &console::settings::current() == &process;
     EXPECT_EQ(gAllocations.load(), before);
     EXPECT_TRUE(missing);
     EXPECT_EQ(fault, DspFault::refuse);
     EXPECT_FALSE(sound);
-    EXPECT_EQ(failures, 0u);
-    console::settings::rereadEnvironment();
+    EXPECT_TRUE(again) << "read once";
 }
 
 std::string fileText(const fs::path& path) {

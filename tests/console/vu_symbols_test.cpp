@@ -8,9 +8,9 @@
 #include <functional>
 
 #include "font.h"
+#include "machine_scope.h"
 #include "main.h"
 #include "scene.h"
-#include "settings/current.h"
 #include "vu_fixture.h"
 #include "vuobj_writer.h"
 
@@ -172,8 +172,7 @@ TEST(VuSymbols, AProgramSymbolOffAQuadwordBoundaryIsRefused) {
 // word at My_dma_next, and starts chains at the rest: the reads and writes stay in the room
 // the object has past its data, and each chain is refused with a message.
 TEST(VuSymbols, SymbolsAtTheEndOfTheDataLeaveTheGameRoomForWhatItDoesThere) {
-    setenv("BLOCKBREAK_FRONTEND", "headless", 1);
-    console::settings::rereadEnvironment();  // the display is made with what is set now
+    const machinetest::ScopedMachine machine({{"BLOCKBREAK_FRONTEND", "headless"}});
     g_gp = ps2_gs_get_gparam();
     ps2_gs_reset(0, 0, PS2_GS_VESA, PS2_GS_FRAME, 0, PS2_GS_60Hz);
     const int textop = ps2_gs_set_dbuff(&g_db, 0, g_gp->width, g_gp->height, 3, 49, 1) << 5;

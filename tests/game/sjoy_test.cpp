@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "devices/pads.h"
-#include "settings_scope.h"
+#include "machine_scope.h"
+#include "platform/desktop/pads.h"
 #include "sjoy.h"
 
 namespace {
@@ -54,6 +54,17 @@ class SjoyTest : public ::testing::Test {
         settle(1);
     }
     void TearDown() override { sjoy_close(); }
+
+    // Opens the pads again with `path` missing, as BLOCKBREAK_DEV_MISSING makes it.
+    int reopenWithout(const char* path) {
+        console::LibraryState& library = machine_.machine().library();
+        library.missingDevices = {path};
+        const int result = sjoy_open();
+        library.missingDevices.clear();
+        return result;
+    }
+
+    machinetest::ScopedMachine machine_;
 };
 
 struct StreamCase {
@@ -206,10 +217,7 @@ TEST_F(SjoyTest, MissingSecondPadIsReportedAndTheFirstKeepsWorking) {
     sjoy_poll();
     ASSERT_EQ(sjoy_get_button(1), 0x40);
     testing::internal::CaptureStderr();
-    const int result = [] {
-        const settingstest::ScopedSettings missing({{"BLOCKBREAK_DEV_MISSING", "/dev/js1"}});
-        return sjoy_open();
-    }();
+    const int result = reopenWithout("/dev/js1");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, std::string("can't open /dev/js1\n") + kNoPermission);
@@ -224,10 +232,7 @@ TEST_F(SjoyTest, MissingSecondPadIsReportedAndTheFirstKeepsWorking) {
 
 TEST_F(SjoyTest, MissingFirstPadStopsBeforeTheSecond) {
     testing::internal::CaptureStderr();
-    const int result = [] {
-        const settingstest::ScopedSettings missing({{"BLOCKBREAK_DEV_MISSING", "/dev/js0"}});
-        return sjoy_open();
-    }();
+    const int result = reopenWithout("/dev/js0");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, std::string("can't open /dev/js0\n") + kNoPermission);

@@ -17,8 +17,8 @@
 
 #include "core/console.h"
 #include "dev_recording_sink.h"
-#include "devices/sound_card.h"
-#include "settings_scope.h"
+#include "machine_scope.h"
+#include "platform/desktop/sound_card.h"
 #include "sound.h"
 
 namespace {
@@ -26,10 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-// Nothing reaches the host's speakers.
-// (Read again: the devices may have read the settings already, as the program was loaded.)
-const bool kSilent =
-    (setenv("BLOCKBREAK_AUDIO", "none", 1), console::settings::rereadEnvironment(), true);
+// Nothing reaches the host's speakers: set before the program's machine is built, which reads
+// the settings then.
+const bool kSilent = setenv("BLOCKBREAK_AUDIO", "none", 1) == 0;
 
 void put16(Bytes& b, int v) {
     b.push_back(static_cast<uint8_t>(v));
@@ -311,7 +310,7 @@ TEST_F(SoundFiles, CreateSoundRefusals) {
         const std::string path = write("case.wav", c.file);
         EXPECT_EXIT(
             {
-                const settingstest::ScopedSettings faults(
+                const machinetest::ScopedMachine faults(
                     {{"BLOCKBREAK_DEV_MISSING", c.missing}, {"BLOCKBREAK_DSP_FAULT", c.fault}});
                 CreateSound(path.c_str());
                 std::fprintf(stderr, "accepted\n");

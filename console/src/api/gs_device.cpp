@@ -15,23 +15,18 @@
 #include "gs/gs.h"
 #include "host/display.h"
 #include "ps2gs.h"
-#include "settings/current.h"
+#include "settings/settings.h"
 
 namespace console::api {
 namespace {
 
-// BLOCKBREAK_FAULT_GS_OPEN: every open fails, or the first N (counted again when settings are
-// installed anew), so tests can make the device vanish. Works without the heap: opening
-// happens inside the console-switch signal handler.
+// BLOCKBREAK_FAULT_GS_OPEN: every open fails, or the first N of the machine's, so tests can
+// make the device vanish. Works without the heap: opening happens inside the console-switch
+// signal handler.
 bool injectOpenFailure(LibraryState& library) {
-    const settings::Settings& chosen = settings::current();
-    if (&chosen != library.gsOpenFaultsCountedFor) {
-        library.gsOpenFaultsCountedFor = &chosen;
-        library.gsOpensFailed = 0;
-    }
-    if (chosen.gsOpenFailures == settings::kEveryGsOpen)
+    if (library.gsOpenFailures == settings::kEveryGsOpen)
         return true;
-    if (library.gsOpensFailed < chosen.gsOpenFailures) {
+    if (library.gsOpensFailed < library.gsOpenFailures) {
         ++library.gsOpensFailed;
         return true;
     }

@@ -8,11 +8,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
-#if !defined(__EMSCRIPTEN__)
-#include <sys/signalfd.h>
-#endif
 
 #include <array>
 #include <atomic>
@@ -63,13 +61,11 @@ void drainWake() {
 
 // Takes the pending switch request, if there is one.
 void takeSwitchSignal() {
-#if !defined(__EMSCRIPTEN__)
     signalfd_siginfo info;
     if (const int fd = gSwitchSignals.load(); fd >= 0) {
         const ssize_t ignored = read(fd, &info, sizeof info);
         (void)ignored;
     }
-#endif
 }
 
 void waitForWake() {
@@ -180,15 +176,14 @@ bool openWakePipe() {
 }
 
 // On the game's thread: signalfd reads the signals pending for the thread that reads it.
+// Where the C library cannot make one (the browser's answers ENOSYS) it stays -1.
 void openSwitchSignals() {
-#if !defined(__EMSCRIPTEN__)
     if (gSwitchSignals.load() >= 0)
         return;
     sigset_t mask;
     sigemptyset(&mask);
     sigaddset(&mask, SIGUSR1);
     gSwitchSignals.store(signalfd(-1, &mask, SFD_CLOEXEC | SFD_NONBLOCK));
-#endif
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 // The console stand-in as one machine, and the program's own.
 #include "core/console.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/video_mode.h"
 #include "core/gs_options.h"
 #include "settings/current.h"
-#if defined(__EMSCRIPTEN__)
-#include "web/web_pads.h"
-#endif
 
 namespace console {
 namespace {
@@ -22,25 +20,34 @@ ps2_gs_gparam defaultParam() {
                          PS2_GS_640x480,  PS2_GS_60Hz};
 }
 
+// The program's machine once built, and a test's machine put in its place.
 std::atomic<Console*> gBuilt{nullptr};
+std::atomic<Console*> gReplacement{nullptr};
 
 }  // namespace
 
-Console::Console(const settings::Settings& settings)
-    : gs_(gsOptionsFrom(settings)),
+bool LibraryState::deviceMissing(std::string_view path) const {
+    return std::find(missingDevices.begin(), missingDevices.end(), path) != missingDevices.end();
+}
+
+Console::Console(const ConsoleDescription& description)
+    : gs_(gsOptionsFrom(description.settings)),
       vu1_(gs_),
-#if defined(__EMSCRIPTEN__)
-      pads_(web::webPads()),
-#endif
-      display_(settings.display, gs_, pads_, vblanks_) {
+      devices_(description.settings.devices, description.settings.audioOutputWanted()),
+      display_(description.settings.display, gs_, devices_.pads, vblanks_,
+               [this, open = description.openFrontend](const settings::DisplaySettings& d) {
+                   return open(d, devices_);
+               }) {
+    const settings::Settings& settings = description.settings;
     library_.param = defaultParam();
+    library_.gsOpenFailures = settings.gsOpenFailures;
+    library_.missingDevices = settings.devices.missing;
     vblanks_.setIdleBlankHandler([this] { display_.idleBlank(); });
-#if !defined(__EMSCRIPTEN__)
     if (!settings.devices.padScript.empty())
-        padScript_ = devices::PadScriptRun::start(settings.devices.padScript, pads_, vblanks_);
+        padScript_ =
+            devices::PadScriptRun::start(settings.devices.padScript, devices_.pads, vblanks_);
     if (!settings.devices.padRecord.empty())
         padRecording_ = devices::PadRecording::start(settings.devices.padRecord, vblanks_);
-#endif
 }
 
 Console::~Console() {
@@ -48,22 +55,32 @@ Console::~Console() {
     gBuilt.compare_exchange_strong(self, nullptr);
 }
 
-#if !defined(__EMSCRIPTEN__)
 void Console::recordPadEvent(int pad, const js_event& event) {
     if (padRecording_)
         padRecording_->onEvent(pad, event);
 }
-#endif
 
 Console& theConsole() {
-    static Console machine(settings::current());
+    if (Console* replacement = gReplacement.load(std::memory_order_acquire))
+        return *replacement;
+    static Console machine(ConsoleDescription{settings::current()});
     [[maybe_unused]] static const bool published =
         (gBuilt.store(&machine, std::memory_order_release), true);
     return machine;
 }
 
 Console* builtConsole() {
+    if (Console* replacement = gReplacement.load(std::memory_order_acquire))
+        return replacement;
     return gBuilt.load(std::memory_order_acquire);
+}
+
+ProgramMachine::ProgramMachine(const ConsoleDescription& description)
+    : machine_(description),
+      previous_(gReplacement.exchange(&machine_, std::memory_order_acq_rel)) {}
+
+ProgramMachine::~ProgramMachine() {
+    gReplacement.store(previous_, std::memory_order_release);
 }
 
 namespace gs {
@@ -84,15 +101,13 @@ Display& theDisplay() {
 }
 }  // namespace host
 
-#if !defined(__EMSCRIPTEN__)
 namespace devices {
-Pads& pads() {
+platform::Pads& pads() {
     return theConsole().pads();
 }
-SoundCard& soundCard() {
+platform::SoundCard& soundCard() {
     return theConsole().sound();
 }
 }  // namespace devices
-#endif
 
 }  // namespace console

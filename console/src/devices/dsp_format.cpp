@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 
 namespace console::devices {
@@ -55,6 +56,66 @@ int changedChannels(int requested) {
 // A codec with one fixed rate.
 int changedSpeed(int requested) {
     return requested == 48000 ? 44100 : 48000;
+}
+
+std::optional<DspRequest> dspRequestOf(unsigned long request) {
+    switch (request) {
+        case SNDCTL_DSP_SETFMT:
+            return DspRequest::setFormat;
+        case SNDCTL_DSP_CHANNELS:
+            return DspRequest::channels;
+        case SNDCTL_DSP_STEREO:
+            return DspRequest::stereo;
+        case SNDCTL_DSP_SPEED:
+            return DspRequest::speed;
+        case SNDCTL_DSP_GETFMTS:
+            return DspRequest::formats;
+        default:
+            return std::nullopt;
+    }
+}
+
+int answerDspRequest(DspRequest request, void* arg, std::string_view path,
+                     const settings::DeviceSettings& devices, DspFormat& format) {
+    if (arg == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    int& value = *static_cast<int*>(arg);
+    // The fault settings name each request setfmt, channels (SNDCTL_DSP_STEREO too) or speed.
+    const char* name = request == DspRequest::setFormat ? "setfmt"
+                       : request == DspRequest::speed   ? "speed"
+                                                        : "channels";
+    using settings::DspFault;
+    const DspFault fault =
+        request == DspRequest::formats ? DspFault::none : devices.dspFault(path, name);
+    if (fault == DspFault::refuse) {
+        errno = EINVAL;
+        return -1;
+    }
+    const bool change = fault == DspFault::change;
+    switch (request) {
+        case DspRequest::setFormat:
+            format.format = change ? changedFormat(value) : answerFormat(value, format.format);
+            value = format.format;
+            break;
+        case DspRequest::channels:
+            format.channels = change ? changedChannels(value) : answerChannels(value);
+            value = format.channels;
+            break;
+        case DspRequest::stereo:
+            format.channels = change ? changedChannels(value ? 2 : 1) : (value ? 2 : 1);
+            value = format.channels - 1;
+            break;
+        case DspRequest::speed:
+            format.speed = change ? changedSpeed(value) : answerSpeed(value);
+            value = format.speed;
+            break;
+        case DspRequest::formats:
+            value = kSupportedFormats;
+            break;
+    }
+    return 0;
 }
 
 }  // namespace console::devices

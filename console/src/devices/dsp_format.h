@@ -4,6 +4,11 @@
 
 #include <linux/soundcard.h>
 
+#include <optional>
+#include <string_view>
+
+#include "settings/settings.h"
+
 namespace console::devices {
 
 struct DspFormat {
@@ -34,5 +39,18 @@ int answerSpeed(int requested);
 int changedFormat(int requested);
 int changedChannels(int requested);
 int changedSpeed(int requested);
+
+// The OSS format requests a sound device answers: SNDCTL_DSP_SETFMT, _CHANNELS, _STEREO,
+// _SPEED and _GETFMTS.
+enum class DspRequest { setFormat, channels, stereo, speed, formats };
+// Which of them `request` is, if any.
+std::optional<DspRequest> dspRequestOf(unsigned long request);
+
+// Answers `request` with the ioctl's argument `arg` on the device at `path`, whose format is
+// `format`, as the driver does, with the fault `devices` injects into it (refused: EINVAL;
+// changed: another value). Returns the ioctl's result (-1 with errno set); `format` and the
+// value at `arg` become what was answered.
+int answerDspRequest(DspRequest request, void* arg, std::string_view path,
+                     const settings::DeviceSettings& devices, DspFormat& format);
 
 }  // namespace console::devices

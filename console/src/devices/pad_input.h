@@ -3,7 +3,12 @@
 // over on the game's thread.
 #pragma once
 
+#include <cstdint>
+
 namespace console::devices {
+
+// The console's two pads, /dev/js0 and /dev/js1.
+inline constexpr int kPads = 2;
 
 // Who moves a pad. A button is down while any source holds it; an axis follows the source
 // that deflects it furthest, so a resting stick does not cancel a held arrow key.
@@ -20,6 +25,19 @@ class PadInput {
 
   protected:
     ~PadInput() = default;
+};
+
+// The machine's pads as each platform gives them: input in, and how far the game has read.
+class PadDevice : public PadInput {
+  public:
+    // Polls of the pad so far: reads that found its queue empty, so every event sent before
+    // them has been read.
+    virtual uint64_t polls(int pad) const = 0;
+    // True when the game holds a descriptor of the pad whose polls are counted.
+    virtual bool countsPolls(int pad) = 0;
+
+  protected:
+    ~PadDevice() = default;
 };
 
 }  // namespace console::devices

@@ -11,7 +11,7 @@
 
 #include "base/vblank.h"
 #include "base/vc.h"
-#include "devices/pads.h"
+#include "devices/pad_input.h"
 
 namespace console::devices {
 namespace {
@@ -300,10 +300,10 @@ bool PadScriptRun::ConsoleTarget::countsPolls(int pad) {
     return pads_.countsPolls(pad);
 }
 
-PadScriptRun::PadScriptRun(std::vector<PadStep> steps, Pads& pads)
+PadScriptRun::PadScriptRun(std::vector<PadStep> steps, PadDevice& pads)
     : target_(pads), player_(std::move(steps), target_) {}
 
-std::unique_ptr<PadScriptRun> PadScriptRun::start(const std::string& path, Pads& pads,
+std::unique_ptr<PadScriptRun> PadScriptRun::start(const std::string& path, PadDevice& pads,
                                                   VblankListeners& vblanks) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/vblank.h"
+#include "devices/pad_input.h"
 
 namespace console::devices {
 
@@ -61,7 +62,7 @@ class PadScriptPlayer {
       public:
         virtual ~Target() = default;
         virtual void apply(const PadStep& step) = 0;
-        // Polls of the pad so far (see Pads::polls), and whether the pad's polls are counted
+        // Polls of the pad so far (see PadDevice::polls), and whether the pad's polls are counted
         // at all (some descriptor of it is open).
         virtual uint64_t polls(int pad) = 0;
         virtual bool countsPolls(int pad) = 0;
@@ -89,18 +90,16 @@ class PadScriptPlayer {
     uint64_t pollsAtPress_[2][32] = {};  // each button's pad polls when it was last pressed
 };
 
-class Pads;
-
 // A script file played on a machine's pads and on the virtual console, one step of the clock
 // per vertical blank of the machine's listeners.
 class PadScriptRun {
   public:
     // Reads the script at path, reports its faulty lines on standard error and plays the rest
     // from the next vertical blank on. Null, with a message, when the file cannot be read.
-    static std::unique_ptr<PadScriptRun> start(const std::string& path, Pads& pads,
+    static std::unique_ptr<PadScriptRun> start(const std::string& path, PadDevice& pads,
                                                VblankListeners& vblanks);
 
-    PadScriptRun(std::vector<PadStep> steps, Pads& pads);
+    PadScriptRun(std::vector<PadStep> steps, PadDevice& pads);
     PadScriptRun(const PadScriptRun&) = delete;
     PadScriptRun& operator=(const PadScriptRun&) = delete;
 
@@ -108,13 +107,13 @@ class PadScriptRun {
     // The machine's pads and the virtual console, as the script's player acts on them.
     class ConsoleTarget final : public PadScriptPlayer::Target {
       public:
-        explicit ConsoleTarget(Pads& pads) : pads_(pads) {}
+        explicit ConsoleTarget(PadDevice& pads) : pads_(pads) {}
         void apply(const PadStep& step) override;
         uint64_t polls(int pad) override;
         bool countsPolls(int pad) override;
 
       private:
-        Pads& pads_;
+        PadDevice& pads_;
     };
 
     ConsoleTarget target_;

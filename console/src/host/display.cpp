@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/frontend_select.h"
 #include "host/process_end.h"
 
 namespace console::host {
 
 Display::Display(settings::DisplaySettings settings, gs::Gs& gs, devices::PadInput& pads,
-                 VblankListeners& vblanks)
+                 VblankListeners& vblanks, FrontendOpener openFrontend)
     : settings_(std::move(settings)),
+      openFrontend_(std::move(openFrontend)),
       gs_(gs),
       pads_(pads),
       listeners_(vblanks),
@@ -100,7 +100,7 @@ void Display::ensureFrontend() {
     if (frontendChosen_)
         return;
     frontendChosen_ = true;
-    frontend_ = openFrontend(settings_);
+    frontend_ = openFrontend_(settings_);
 }
 
 void Display::useCapture(settings::CaptureSettings capture) {

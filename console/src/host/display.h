@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/vblank.h"
@@ -17,12 +18,15 @@
 
 namespace console::host {
 
+// Opens the front end the display settings ask for.
+using FrontendOpener = std::function<std::unique_ptr<Frontend>(const settings::DisplaySettings&)>;
+
 class Display {
   public:
-    // Shows what `gs` holds; the front end's pad input goes to `pads`; `vblanks` hear of every
-    // vertical blank.
+    // Shows what `gs` holds on the front end `openFrontend` gives when the first frame is
+    // shown; the front end's pad input goes to `pads`; `vblanks` hear of every vertical blank.
     Display(settings::DisplaySettings settings, gs::Gs& gs, devices::PadInput& pads,
-            VblankListeners& vblanks);
+            VblankListeners& vblanks, FrontendOpener openFrontend);
     ~Display();
     Display(const Display&) = delete;
     Display& operator=(const Display&) = delete;
@@ -63,6 +67,7 @@ class Display {
     void blank();
 
     settings::DisplaySettings settings_;
+    FrontendOpener openFrontend_;
     gs::Gs& gs_;
     devices::PadInput& pads_;
     VblankListeners& listeners_;
