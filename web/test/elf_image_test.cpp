@@ -1,6 +1,6 @@
-// The web build's ELF reader (the libelf subset of console/src/web) under the VU object loader,
-// built natively: the generated flower.elf loads with its program, symbols and relocated DMA
-// addresses, and damaged images (truncated, overwritten, bit-flipped, random) give an error or
+// The web build's ELF reader (the libelf subset of console/src/platform/web) under the VU object
+// loader, built natively: the generated flower.elf loads with its program, symbols and relocated
+// DMA addresses, and damaged images (truncated, overwritten, bit-flipped, random) give an error or
 // a sound object, never a crash or a stray access (also run under the sanitizers).
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // What a platform gives the console: one fixed list, which each platform's folder
 // (platform/desktop: Linux with SDL2; platform/web: the browser) implements in full. The
-// build compiles one folder (console/CMakeLists.txt) and puts its platform_devices.h on the
+// build compiles one folder (console/CMakeLists.txt) and puts its platform_parts.h on the
 // include path.
 //
-//  - platform::Devices (platform_devices.h): the machine's pads, /dev/js0 and /dev/js1
+//  - platform::Devices (platform_parts.h): the machine's pads, /dev/js0 and /dev/js1
 //    (`pads`, a devices::PadDevice), and sound devices, /dev/dsp and /dev/dsp1 (`sound`),
 //    with whatever the platform needs beside them; built from the machine's device settings.
 //  - platform::openFrontend(): the front end the display shows its frames on.
@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "host/frontend.h"
-#include "platform_devices.h"
+#include "platform_parts.h"
 #include "settings/settings.h"
 
 namespace console::platform {

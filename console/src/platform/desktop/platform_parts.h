@@ -12,8 +12,7 @@ using Pads = devices::Pads;
 using SoundCard = devices::SoundCard;
 
 struct Devices {
-    Devices(const settings::DeviceSettings& devices, bool hostAudio)
-        : sound(devices, hostAudio) {}
+    Devices(const settings::DeviceSettings& devices, bool hostAudio) : sound(devices, hostAudio) {}
 
     Pads pads;
     SoundCard sound;
