@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -90,6 +91,29 @@ TEST_F(Machines, DisplayShowsItsGsAndHandsInputToItsPads) {
     EXPECT_EQ(a.display().vblankCount(), 2u);
     EXPECT_EQ(b.display().vblankCount(), 0u);
     EXPECT_EQ(heard, 2);
+    EXPECT_EQ(console::builtConsole(), nullptr);
+}
+
+// A test's machine made the program's: the library's calls reach it, and its own settings,
+// while it is in place; one put in place inside it hands back to it; the process's own machine
+// is never built.
+TEST(ProgramMachineInPlace, LibraryCallsReachTheMachineInPlace) {
+    {
+        console::ProgramMachine outer(headless(false));
+        ASSERT_GE(ps2_gs_open(-1), 0);
+        EXPECT_GE(outer.machine().library().gsDescriptor, 0);
+        {
+            console::ConsoleDescription failing = headless(false);
+            failing.settings.gsOpenFailures = console::settings::kEveryGsOpen;
+            console::ProgramMachine inner(failing);
+            EXPECT_EQ(console::builtConsole(), &inner.machine());
+            errno = 0;
+            EXPECT_EQ(ps2_gs_open(-1), -1);
+            EXPECT_EQ(errno, ENODEV) << "its own fault, not the outer machine's open device";
+        }
+        EXPECT_EQ(console::builtConsole(), &outer.machine());
+        EXPECT_EQ(ps2_gs_close(), 0);
+    }
     EXPECT_EQ(console::builtConsole(), nullptr);
 }
 
