@@ -1,8 +1,9 @@
 // Fuzz target: the values of the BLOCKBREAK_* settings. The first input byte picks a setting of
 // the table, the rest (up to a NUL) is its value; the settings are read with it, and whatever
 // they hold must lie in the range the table gives (a bad value is reported in one line and the
-// default used). The GS open fault is then installed and tried on the device. The whole input
-// is also read as a settings file, and the settings read from what it gives.
+// default used). The GS open fault is then given to the program's machine, as a machine built
+// from these settings holds it, and tried on the device. The whole input is also read as a
+// settings file, and the settings read from what it gives.
 #include <errno.h>
 #include <unistd.h>
 
@@ -11,9 +12,9 @@
 #include <cstring>
 #include <string>
 
+#include "core/console.h"
 #include "fuzz_check.h"
 #include "ps2gs.h"
-#include "settings/current.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_table.h"
@@ -59,14 +60,16 @@ void checkDevices(const DeviceSettings& s) {
 }
 
 void checkGsOpenFault(const Settings& s) {
-    install(s);
+    console::LibraryState& library = console::theConsole().library();
+    library.gsOpenFailures = s.gsOpenFailures;
+    library.gsOpensFailed = 0;
     const int fd = ps2_gs_open(-1);
     if (fd >= 0)
         FUZZ_CHECK(ps2_gs_close() == 0);
     else
         FUZZ_CHECK(errno == ENODEV);
     // Without the fault the device opens again.
-    install(Settings{});
+    library.gsOpenFailures = 0;
     const int again = ps2_gs_open(-1);
     FUZZ_CHECK(again >= 0 && ps2_gs_close() == 0);
 }
