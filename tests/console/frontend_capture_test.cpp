@@ -17,9 +17,9 @@
 #include "host/capture.h"
 #include "host/letterbox.h"
 #include "host/png_writer.h"
-#include "platform/desktop/screenshot.h"
 #include "host/window_fit.h"
 #include "machine_scope.h"
+#include "platform/desktop/screenshot.h"
 #include "ps2gs.h"
 
 namespace {

@@ -190,18 +190,17 @@ TEST(SettingsFile, EnvironmentWinsAndBadFileValuesGetTheVariablesMessage) {
                   "default (auto)\n"}));
 }
 
-// The settings in force read the file under XDG_CONFIG_HOME.
-TEST_F(SettingsFileOnDisk, SettingsInForceReadThePlayersFile) {
+// The process's settings read the file under XDG_CONFIG_HOME.
+TEST_F(SettingsFileOnDisk, TheProcessSettingsReadThePlayersFile) {
     write("blockbreak/settings", "BLOCKBREAK_SCREENSHOT_FORMAT=bmp\n");
     const char* before = std::getenv("XDG_CONFIG_HOME");
     const std::string kept = before ? before : "";
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    const ImageFormat format = rereadEnvironment().display.screenshotFormat;
+    const ImageFormat format = readEnvironment().display.screenshotFormat;
     if (before)
         setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
     else
         unsetenv("XDG_CONFIG_HOME");
-    rereadEnvironment();
     EXPECT_EQ(format, ImageFormat::bmp);
 }
 

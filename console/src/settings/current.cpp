@@ -7,7 +7,6 @@
 #include "settings/settings_file.h"
 
 namespace console::settings {
-namespace {
 
 // The environment, and under it the player's settings file.
 Settings readEnvironment() {
@@ -16,8 +15,6 @@ Settings readEnvironment() {
     const FileValues file = path ? readSettingsFile(*path) : FileValues{};
     return readSettings(environmentOverFile(environment, file));
 }
-
-}  // namespace
 
 const Settings& current() {
     // Never destroyed, so no reader ever meets settings taken apart by exit.

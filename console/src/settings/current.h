@@ -12,4 +12,8 @@ namespace console::settings {
 // calls only read what it kept.
 const Settings& current();
 
+// Reads the environment, over the player's settings file, as they are now: what current()
+// keeps from its first call. Nothing is kept from this read.
+Settings readEnvironment();
+
 }  // namespace console::settings
