@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <thread>
 
+#include "platform/platform.h"
+
 namespace console {
-
-namespace {
-
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-constexpr bool kThreads = false;
-#else
-constexpr bool kThreads = true;
-#endif
-
-}  // namespace
 
 gs::GsOptions gsOptionsFrom(const settings::Settings& chosen) {
     gs::GsOptions options;
-    options.ownThread = kThreads && chosen.gsOwnThread;
+    options.ownThread = platform::kThreads && chosen.gsOwnThread;
     if (chosen.gsBands != settings::kAutoGsBands) {
         options.bands = chosen.gsBands;
     } else {

@@ -6,6 +6,8 @@
 //  - platform::Devices (platform_parts.h): the machine's pads, /dev/js0 and /dev/js1
 //    (`pads`, a devices::PadDevice), and sound devices, /dev/dsp and /dev/dsp1 (`sound`),
 //    with whatever the platform needs beside them; built from the machine's device settings.
+//  - platform::kThreads (platform_parts.h): whether the machine may run threads of its own
+//    (the GS's); the page is built without.
 //  - platform::openFrontend(): the front end the display shows its frames on.
 //  - the device seam (seam/): the game's open(), read(), ioctl(), close() (and whatever else
 //    the platform must catch) on the device paths and their descriptors, routed to the

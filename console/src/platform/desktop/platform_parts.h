@@ -8,6 +8,9 @@
 
 namespace console::platform {
 
+// The GS may draw on a thread of its own.
+inline constexpr bool kThreads = true;
+
 using Pads = devices::Pads;
 using SoundCard = devices::SoundCard;
 

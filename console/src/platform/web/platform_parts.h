@@ -10,6 +10,9 @@
 
 namespace console::platform {
 
+// The page is built without threads: the GS draws on the game's thread.
+inline constexpr bool kThreads = false;
+
 using Pads = web::WebPads;
 using SoundCard = web::WebSoundCard;
 
