@@ -12,24 +12,12 @@
 #include "gs/loops.h"
 #include "gs/raster.h"
 #include "gs/span.h"
+#include "gs_noise.h"
 #include "shading_targets.h"
 
 namespace {
 
 using namespace console::gs;
-
-// Local memory filled with noise: depth tests pass and fail, texels differ.
-const std::vector<uint32_t>& noisyMemory() {
-    static const std::vector<uint32_t> noise = [] {
-        std::vector<uint32_t> mem(kLocalMemoryWords);
-        std::minstd_rand rng(99);
-        for (auto& w : mem) {
-            w = static_cast<uint32_t>(rng()) ^ static_cast<uint32_t>(rng()) << 16;
-        }
-        return mem;
-    }();
-    return noise;
-}
 
 void drawAll(PreparedDraw& prepared, const std::vector<Vertex>& triangles) {
     for (std::size_t i = 0; i + 2 < triangles.size(); i += 3) {
