@@ -11,6 +11,7 @@
 
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
+#include "gs/span_common.h"
 
 #if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
 #include <immintrin.h>
@@ -20,13 +21,25 @@ namespace console::gs {
 
 #if BLOCKBREAK_GS_SSE2
 
-// A row's attributes at its next pixel: Z in 16.16, S, T, Q (or U, V as integers) and the
-// 16.16 colour. The steps from pixel to pixel are in the same form.
+// A row's attributes at its next pixel: Z in 16.16, U, V as integers (or S, T, Q, evaluated at
+// each pixel from the row's planes) and the 16.16 colour. The steps from pixel to pixel are in
+// the same form.
 struct PixelAttributes {
     uint64_t z = 0;
     __m128 coords{};
     __m128i colour{};
+    StqPlane stq{};
 };
+
+// A pixel's texture coordinates: S, T, Q at column x, or the stepped U and V.
+template <bool kPersp>
+inline __m128 coordsAt(const PixelAttributes& at, int64_t x) {
+    if constexpr (kPersp) {
+        return at.stq.at(x);
+    } else {
+        return at.coords;
+    }
+}
 
 // A group of pixels listed at once: n pixels (1 to the lanes' width) from word zIndex of the
 // depth buffer and fIndex of the frame, none past the end of local memory nor past stamp slot
@@ -38,12 +51,11 @@ struct PixelGroup {
     bool sharedSlots;  // the frame's stamp slots are the depth buffer's, or need no stamps
 };
 
-// S, T, Q step by a float addition per pixel, in order: the n-th pixel's coordinates are not
-// the first's plus n steps. U and V step as integers.
+// U and V step as integers; S, T, Q are not stepped (coordsAt).
 template <bool kPersp>
 inline __m128 nextCoords(__m128 coords, __m128 step) {
     if constexpr (kPersp) {
-        return _mm_add_ps(coords, step);
+        return coords;
     } else {
         return _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(coords), _mm_castps_si128(step)));
     }
@@ -53,11 +65,11 @@ inline __m128 nextCoords(__m128 coords, __m128 step) {
 // every pixel is written at the end of the list, which moves on past the drawn ones only
 // (bit k of drawn for pixel k). The attributes step past the group, Z excepted.
 template <bool kPersp, bool kGouraud>
-inline void appendCoordsAndColours(PixelBatch& batch, int n, unsigned drawn, PixelAttributes& at,
-                                   const PixelAttributes& step) {
+inline void appendCoordsAndColours(PixelBatch& batch, int64_t x, int n, unsigned drawn,
+                                   PixelAttributes& at, const PixelAttributes& step) {
     int slot = batch.count;
     for (int k = 0; k < n; ++k) {
-        _mm_store_ps(batch.coords + slot * 4, at.coords);
+        _mm_store_ps(batch.coords + slot * 4, coordsAt<kPersp>(at, x + k));
         _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + slot * 4), at.colour);
         slot += static_cast<int>((drawn >> k) & 1);
         at.coords = nextCoords<kPersp>(at.coords, step.coords);
@@ -114,7 +126,8 @@ class Avx2PixelGroups {
     // drawn and appends them. The attributes step past the group.
     template <bool kPersp, bool kGouraud>
     BLOCKBREAK_AVX2_CODE void list(PendingPixels& pending, const uint32_t* mem, const PixelGroup& g,
-                                   PixelAttributes& at, const PixelAttributes& step) const {
+                                   int64_t x, PixelAttributes& at,
+                                   const PixelAttributes& step) const {
         PixelBatch& batch = pending.batch;
         const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
         const __m256i inGroup = _mm256_cmpgt_epi32(_mm256_set1_epi32(g.n), lane);
@@ -157,7 +170,7 @@ class Avx2PixelGroups {
               _mm256_permutevar8x32_epi32(
                   _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(g.zIndex)), lane), order));
         store(batch.depth + n, _mm256_permutevar8x32_epi32(depth, order));
-        appendCoordsAndColours<kPersp, kGouraud>(batch, g.n, drawn, at, step);
+        appendCoordsAndColours<kPersp, kGouraud>(batch, x, g.n, drawn, at, step);
         batch.count = n + std::popcount(drawn);
     }
 
@@ -184,7 +197,7 @@ class Avx2PixelGroups {
     explicit Avx2PixelGroups(uint64_t) {}
     static bool noneWaiting(PendingPixels&, const PixelGroup&) { return false; }
     template <bool kPersp, bool kGouraud>
-    void list(PendingPixels&, const uint32_t*, const PixelGroup&, PixelAttributes&,
+    void list(PendingPixels&, const uint32_t*, const PixelGroup&, int64_t, PixelAttributes&,
               const PixelAttributes&) const {}
 };
 

@@ -331,8 +331,7 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
                 static_cast<uint32_t>(pixelIndex(p.zbuf, p.zKind == 2 ? 16 : 32, 0, uy));
             const uint32_t fRow =
                 static_cast<uint32_t>(pixelIndex(p.frame, p.frame16 ? 16 : 32, 0, uy));
-            for (int64_t x = left; x < right;
-                 ++x, advance(a, d, kGouraud, p.zte, kUv, kStq, p.fogging)) {
+            for (int64_t x = left; x < right; ++x, advance(a, d, kGouraud, p.zte, kUv, p.fogging)) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 // Depth test first: it is the cheapest way to throw a pixel away.
                 uint32_t z = 0, zIndex = 0;
@@ -342,6 +341,9 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
                 Rgba colour = p.flat;
                 if constexpr (kGouraud) {
                     colour = {channel(a.r), channel(a.g), channel(a.b), channel(a.a)};
+                }
+                if constexpr (kStq) {
+                    stqAt(plan, x, a);
                 }
                 if constexpr (kTex != 0) {
                     colour =
@@ -424,7 +426,7 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
                 a.v += done * d.v;
             }
 #endif
-            for (; x < right; ++x, advance(a, d, false, p.zte, true, false, false)) {
+            for (; x < right; ++x, advance(a, d, false, p.zte, true, false)) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 uint32_t z = 0, zIndex = 0;
                 if (p.zte && !depthStage(p, mem, a.z, zRow, ux, z, zIndex)) {

@@ -113,7 +113,7 @@ class PixelLister {
         const bool drawn = !zte_ || depthPasses(ztst_, zValue, mem_[zIndex] & 0xFFFFFFu);
         // Listed whether drawn or not; only a drawn pixel keeps its place.
         const int n = batch.count;
-        _mm_store_ps(batch.coords + n * 4, at.coords);
+        _mm_store_ps(batch.coords + n * 4, coordsAt<kPersp>(at, x));
         _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), at.colour);
         if constexpr (kGouraud) {
             at.colour = _mm_add_epi32(at.colour, step_.colour);
@@ -191,7 +191,7 @@ template <bool kPersp, bool kGouraud>
         const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * step.z;
         if (groupsFit && ((at.z | zLast) >> 40) == 0 && Avx2PixelGroups::noneWaiting(pending, g))
             [[likely]] {
-            groups.template list<kPersp, kGouraud>(pending, mem, g, at, step);
+            groups.template list<kPersp, kGouraud>(pending, mem, g, x, at, step);
             at.z += static_cast<uint64_t>(n) * step.z;
             if (pending.batch.count >= PixelBatch::kCapacity) {
                 pending.flush();
@@ -222,9 +222,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
     PixelAttributes step;
     step.z = d.z;
     step.colour = colourLanes(plan, &RowStepper::dx);
-    if constexpr (kPersp) {
-        step.coords = _mm_set_ps(0.0f, d.q, d.t, d.s);
-    } else {
+    if constexpr (!kPersp) {
         // U and V as integers in float lanes, stepped with integer adds.
         step.coords =
             _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
@@ -246,7 +244,7 @@ template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
         PixelAttributes at;
         at.z = lister.testsDepth() ? rows.zAt(left) : 0;
         if constexpr (kPersp) {
-            at.coords = rows.stqAt(left);
+            at.stq = rows.stqPlane();
         } else {
             at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(rows.vAt(left)),
                                                        static_cast<int>(rows.uAt(left))));

@@ -36,9 +36,18 @@ struct SpanAttrs {
     uint32_t r = 0, g = 0, b = 0, a = 0;
     uint64_t z = 0;
     uint32_t u = 0, v = 0;
-    float s = 0, t = 0, q = 0;
+    float s = 0, t = 0, q = 0;  // not stepped: each pixel's are its planes' values (stqAt)
     uint32_t fog = 0;
 };
+
+// S, T and Q at column x of the plan's current row. Each pixel's are evaluated on their own,
+// never stepped from the pixel before, so that pixels in lanes give the same bits as one pixel
+// after another.
+inline void stqAt(const RowPlan& plan, int64_t x, SpanAttrs& a) {
+    a.s = plan.s.at(x);
+    a.t = plan.t.at(x);
+    a.q = plan.q.at(x);
+}
 
 inline SpanAttrs pixelSteps(const RowPlan& plan) {
     SpanAttrs d;
@@ -49,16 +58,12 @@ inline SpanAttrs pixelSteps(const RowPlan& plan) {
     d.z = plan.z.dx;
     d.u = static_cast<uint32_t>(plan.u.dx);
     d.v = static_cast<uint32_t>(plan.v.dx);
-    d.s = static_cast<float>(plan.s.dx);
-    d.t = static_cast<float>(plan.t.dx);
-    d.q = static_cast<float>(plan.q.dx);
     d.fog = static_cast<uint32_t>(plan.fog.dx);
     return d;
 }
 
-// Steps the attributes a loop uses from one pixel to the next.
-inline void advance(SpanAttrs& a, const SpanAttrs& d, bool colour, bool z, bool uv, bool stq,
-                    bool fog) {
+// Steps the attributes a loop uses from one pixel to the next (S, T and Q excepted: stqAt).
+inline void advance(SpanAttrs& a, const SpanAttrs& d, bool colour, bool z, bool uv, bool fog) {
     if (colour) {
         a.r += d.r;
         a.g += d.g;
@@ -72,18 +77,14 @@ inline void advance(SpanAttrs& a, const SpanAttrs& d, bool colour, bool z, bool 
         a.u += d.u;
         a.v += d.v;
     }
-    if (stq) {
-        a.s += d.s;
-        a.t += d.t;
-        a.q += d.q;
-    }
     if (fog) {
         a.fog += d.fog;
     }
 }
 
 // Walks the rows of a plan: for each row with pixels, calls run(row, left, right, start) with
-// the attributes at its first pixel. Only the attributes in use are computed and stepped.
+// the attributes at its first pixel (S, T and Q are left to stqAt). Only the attributes in use
+// are computed and stepped; the plan's S, T and Q planes are on the current row during run.
 template <bool kColour, bool kUv, bool kStq, class Run>
 inline void walkRows(RowPlan& plan, bool z, bool fog, Run&& run) {
     EdgeWalker edge = plan.rowBegin >= plan.switchRow ? plan.lowerEdge : plan.upperEdge;
@@ -107,11 +108,6 @@ inline void walkRows(RowPlan& plan, bool z, bool fog, Run&& run) {
             if constexpr (kUv) {
                 a.u = static_cast<uint32_t>(plan.u.at(left));
                 a.v = static_cast<uint32_t>(plan.v.at(left));
-            }
-            if constexpr (kStq) {
-                a.s = plan.s.at(left);
-                a.t = plan.t.at(left);
-                a.q = plan.q.at(left);
             }
             if (fog) {
                 a.fog = static_cast<uint32_t>(plan.fog.at(left));
@@ -162,6 +158,18 @@ inline __m128i colourLanes(const RowPlan& plan, uint64_t RowStepper::*part) {
     return _mm_set_epi32(static_cast<int>(plan.a.*part), static_cast<int>(plan.b.*part),
                          static_cast<int>(plan.g.*part), static_cast<int>(plan.r.*part));
 }
+
+// The S, T and Q planes on one row: stqAt() for S, T and Q in the lanes of a float vector
+// (two lanes of doubles each evaluated and rounded to float as FloatStepper::at() does).
+struct StqPlane {
+    __m128d stRow, qRow, stDx, qDx;
+    // S, T, Q and a zero at column x.
+    __m128 at(int64_t x) const {
+        const __m128d vx = _mm_set1_pd(static_cast<double>(x));
+        return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow, _mm_mul_pd(stDx, vx))),
+                             _mm_cvtpd_ps(_mm_add_pd(qRow, _mm_mul_pd(qDx, vx))));
+    }
+};
 
 // The rows of a plan as the SSE2 and batched loops walk them, rather than through walkRows:
 // the edges, the row steppers and the frame and depth rows' word indices live in registers,
@@ -214,11 +222,8 @@ class SimdRowWalk {
     uint64_t zAt(int64_t x) const { return zPlane_.at(x); }
     __m128i colourAt(__m128i dx, int64_t x) const { return lanesAt(colourRow_, dx, x); }
     // S, T, Q and a zero, as FloatStepper::at() gives them.
-    __m128 stqAt(int64_t x) const {
-        const __m128d vx = _mm_set1_pd(static_cast<double>(x));
-        return _mm_movelh_ps(_mm_cvtpd_ps(_mm_add_pd(stRow_, _mm_mul_pd(stDx_, vx))),
-                             _mm_cvtpd_ps(_mm_add_pd(qRow_, _mm_mul_pd(qDx_, vx))));
-    }
+    StqPlane stqPlane() const { return {stRow_, qRow_, stDx_, qDx_}; }
+    __m128 stqAt(int64_t x) const { return stqPlane().at(x); }
     uint32_t uAt(int64_t x) const { return static_cast<uint32_t>(uPlane_.at(x)); }
     uint32_t vAt(int64_t x) const { return static_cast<uint32_t>(vPlane_.at(x)); }
     // Word indices of column 0 of the current row in the depth and frame buffers, not yet

@@ -92,9 +92,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
 
     SimdRowWalk<kGouraud, kPersp> rows(plan, st);
 
-    // S, T, Q in lanes 0-2, stepped with the same single-precision adds as the scalar loop;
-    // the texture scale sits in lanes 0-1.
-    const __m128 stqStep = _mm_set_ps(0.0f, d.q, d.t, d.s);
+    // The texture scale in lanes 0-1, beside S and T.
     const __m128 scale = _mm_set_ps(0.0f, 0.0f, c.scaleV, c.scaleU);
 
     for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
@@ -102,10 +100,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
         if (rows.span(row, left, right)) {
             uint64_t z = zte ? rows.zAt(left) : 0;
             uint32_t u = 0, v = 0;
-            __m128 stq = _mm_setzero_ps();
-            if constexpr (kPersp) {
-                stq = rows.stqAt(left);
-            } else {
+            if constexpr (!kPersp) {
                 u = rows.uAt(left);
                 v = rows.vAt(left);
             }
@@ -118,7 +113,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                 if (!zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu)) {
                     int32_t tu, tv;
                     if constexpr (kPersp) {
-                        perspectiveTexel(stq, scale, tu, tv);
+                        perspectiveTexel(rows.stqAt(x), scale, tu, tv);
                     } else {
                         tu = static_cast<int32_t>(u);
                         tv = static_cast<int32_t>(v);
@@ -135,9 +130,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     colour = _mm_add_epi32(colour, colourStep);
                 }
                 z += d.z;
-                if constexpr (kPersp) {
-                    stq = _mm_add_ps(stq, stqStep);
-                } else {
+                if constexpr (!kPersp) {
                     u += d.u;
                     v += d.v;
                 }
