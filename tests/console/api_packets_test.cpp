@@ -57,8 +57,10 @@ TEST(PutDrawenv, RefusesMalformedPacketsWithAMessage) {
         TwoWrites p;
     } shifted{};
     auto misaligned = frameAndScissor(0x55, 0x66);
-    auto* unaligned = reinterpret_cast<ps2_giftag*>(reinterpret_cast<char*>(&shifted) + 8);
-    std::memcpy(unaligned, &misaligned, sizeof misaligned);
+    // Copied through a byte pointer: a compiler may copy into a tag pointer with aligned stores.
+    char* const offGrid = reinterpret_cast<char*>(&shifted) + 8;
+    std::memcpy(offGrid, &misaligned, sizeof misaligned);
+    auto* unaligned = reinterpret_cast<ps2_giftag*>(offGrid);
 
     for (ps2_giftag* bad : {static_cast<ps2_giftag*>(nullptr), &open.tag, unaligned}) {
         testing::internal::CaptureStderr();
