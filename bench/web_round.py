@@ -7,7 +7,12 @@ BLOCKBREAK_GS_THREAD=0, in the same minutes.
 
 Usage: web_round.py WEB_BUILD_FOLDER [SECONDS] [RUNS]   (defaults 30 and 3; the best run is
                                                           printed after every run's figure)
+       web_round.py --profile WEB_BUILD_FOLDER [SECONDS]
+With --profile, one run under Chromium's sampling profiler, then the functions that took the most
+time by themselves. The WebAssembly functions have names where the program was linked with them:
+configure the web build with -DCMAKE_EXE_LINKER_FLAGS=--profiling-funcs.
 """
+import collections
 import functools
 import http.server
 import os
@@ -32,7 +37,27 @@ def press(browser, key, ms=150):
     browser.keys(("down", key), ("pause", ms), ("up", key))
 
 
-def one_run(url, seconds):
+def cdp(browser, command, params=None):
+    """A Chrome DevTools Protocol command through chromedriver."""
+    answer = browser._request("POST", f"/session/{browser.session}/goog/cdp/execute",
+                              {"cmd": command, "params": params or {}})
+    return answer.get("value", answer)
+
+
+def print_profile(profile, top=25):
+    """Self time by function, as shares of the time the page was not idle."""
+    nodes = {node["id"]: node["callFrame"] for node in profile["nodes"]}
+    self_time = collections.Counter()
+    for sample, delta in zip(profile["samples"], profile["timeDeltas"][1:] + [0]):
+        frame = nodes[sample]
+        self_time[frame["functionName"] or frame.get("url", "?")] += delta
+    busy = sum(self_time.values()) - self_time.pop("(idle)", 0)
+    print("self time, share of the page's busy time (\"(program)\" is the browser's own work):")
+    for name, time_us in self_time.most_common(top):
+        print(f"{100.0 * time_us / busy:5.1f}%  {name[:140]}")
+
+
+def one_run(url, seconds, profile=False):
     with webdriver.Browser(timeout=90) as browser:
         browser.open(url)
         deadline = time.monotonic() + 90
@@ -43,6 +68,10 @@ def one_run(url, seconds):
         time.sleep(1)  # the title waits for a key once it is shown
         press(browser, ENTER)
         time.sleep(2)  # the round's first frames (loading the field) are not measured
+        if profile:
+            cdp(browser, "Profiler.enable")
+            cdp(browser, "Profiler.setSamplingInterval", {"interval": 200})
+            cdp(browser, "Profiler.start")
         frames0, busy0 = counters(browser)
         end = time.monotonic() + seconds
         while time.monotonic() < end:
@@ -50,24 +79,30 @@ def one_run(url, seconds):
             press(browser, LEFT, 400)
             press(browser, RIGHT, 400)
         frames1, busy1 = counters(browser)
+        if profile:
+            print_profile(cdp(browser, "Profiler.stop")["profile"])
     frames, busy = frames1 - frames0, busy1 - busy0
     return frames * 1000.0 / busy if busy > 0 else 0.0, frames
 
 
 def main():
-    if len(sys.argv) < 2:
+    args = sys.argv[1:]
+    profile = bool(args) and args[0] == "--profile"
+    if profile:
+        args = args[1:]
+    if not args:
         print(__doc__, file=sys.stderr)
         return 2
-    folder = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 30.0
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 3
+    folder = args[0]
+    seconds = float(args[1]) if len(args) > 1 else 30.0
+    runs = 1 if profile else (int(args[2]) if len(args) > 2 else 3)
     handler = functools.partial(serve.Handler, directory=folder)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     best = 0.0
     for run in range(runs):
-        possible, frames = one_run(url, seconds)
+        possible, frames = one_run(url, seconds, profile)
         best = max(best, possible)
         print(f"run {run + 1}: {possible:.1f} possible frames per second ({frames} frames)",
               flush=True)
