@@ -1,11 +1,10 @@
-// The font loop's rows eight pixels at a time with AVX2 (see drawFontRows in span.cpp): a
-// glyph's rows are eight to sixteen pixels of one depth, and each pixel only tests its depth,
-// reads its 4-bit index and writes what the index's entry says.
+// The font loop's rows a group of pixels at a time (see drawFontRows in span.cpp): a glyph's
+// rows are eight to sixteen pixels of one depth, and each pixel only tests its depth, reads its
+// 4-bit index and writes what the index's entry says.
 #pragma once
 
 #include <cstdint>
 
-#include "gs/pixel_batch.h"
 #include "gs/raster.h"
 
 namespace console::gs {
@@ -30,12 +29,11 @@ struct FontRow {
     uint32_t du = 0, dv = 0;
 };
 
-#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
-// Draws the row's pixels [x, right) eight at a time, as one pixel after another would, and
-// returns where it stopped: at right, or at the first eight whose words could meet (a texel
-// among the words they write, depth words a few pixels off the frame words, the end of local
-// memory), which are left to the one-pixel loop. Call only where hasAvx2() says so.
-BLOCKBREAK_AVX2_CODE int64_t drawFontGroupsAvx2(const FontRow& row, int64_t x, int64_t right);
-#endif
+// Draws the row's pixels [x, right) in groups as wide as the processor's vectors (4 to 16
+// pixels), as one pixel after another would, and returns where it stopped: at right, or at the
+// first group whose words could meet (a texel among the words it writes, depth words that
+// overlap its frame words, a run of words that wraps at the end of local memory), which is
+// left to the one-pixel loop. Reads and writes no frame or depth word outside the group.
+int64_t drawFontGroups(const FontRow& row, int64_t x, int64_t right);
 
 }  // namespace console::gs
