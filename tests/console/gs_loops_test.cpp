@@ -50,7 +50,7 @@ constexpr Layout kLayouts[] = {
     {"texture inside the frame", 0, 0x20000, 0x0400, 1},
     {"texture inside the depth buffer", 0x10000, 0x0800, 0x0A00, 1},
     {"depth two pixels after the frame", 0x4000, 0x4002, 0x40000, 1},
-    // Apart within a group of four pixels, not within one of eight or sixteen.
+    // Apart within a group of four pixels, not within one of eight.
     {"depth five pixels after the frame", 0x4000, 0x4005, 0x40000, 1},
     {"rows narrower than the scissor", 0, 0x30000, 0x50000, 0},
     {"wrapping at the end of memory", 0xFF800, 0x7000, 0x20000, 1},
@@ -256,7 +256,7 @@ TEST(PixelLoops, EveryEntryDrawsTheGeneralLoopsBits) {
 
 // The font's rows go a vector's width of pixels at a time until the words of a group could
 // meet; these rows of one glyph-like sprite, 1 to 17 pixels wide, meet in each way at the start
-// of the row, so that every instruction set's groups (4, 8 or 16 pixels, whole or partial)
+// of the row, so that every instruction set's groups (4 or 8 pixels, whole or partial)
 // stop there, or run through where the words stay apart.
 struct FontRowCase {
     const char* name;

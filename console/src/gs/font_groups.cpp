@@ -3,7 +3,7 @@
 // once over Highway, which compiles it for every instruction set of the build's platform (SSE4,
 // AVX2 and AVX-512 on x86, NEON on ARM, SIMD128 in a browser, plain 128-bit emulation
 // anywhere) and picks the widest the processor runs: a group is as many pixels as its vectors
-// have lanes, and every instruction set leaves the same bits.
+// have lanes, up to eight, and every instruction set leaves the same bits.
 
 // Highway compiles this file once per target: it includes it again for each.
 #undef HWY_TARGET_INCLUDE
@@ -22,8 +22,10 @@ namespace {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// One pixel per lane, up to the 16 entries of the table (a group then needs one lookup).
-constexpr size_t kMostLanes = 16;
+// The entries of a font row's tables (one per 4-bit index).
+constexpr size_t kEntries = 16;
+// One pixel per lane, up to eight: a glyph's row of eight pixels is then one whole group.
+constexpr size_t kMostLanes = 8;
 using DU = hn::CappedTag<uint32_t, kMostLanes>;
 using DI = hn::RebindToSigned<DU>;
 using VU = hn::Vec<DU>;
@@ -55,7 +57,7 @@ HWY_INLINE VU lookUp(const uint32_t* table, VU index) {
     const size_t lanes = hn::Lanes(du);
     const auto inPart = hn::IndicesFromVec(du, hn::And(index, hn::Set(du, lanes - 1)));
     VU entry = hn::TableLookupLanes(hn::LoadU(du, table), inPart);
-    for (size_t part = lanes; part < kMostLanes; part += lanes) {
+    for (size_t part = lanes; part < kEntries; part += lanes) {
         const MU fromPart = hn::RebindMask(
             du, hn::Gt(hn::BitCast(di, index), hn::Set(di, static_cast<int32_t>(part) - 1)));
         entry = hn::IfThenElse(fromPart, hn::TableLookupLanes(hn::LoadU(du, table + part), inPart),
@@ -64,9 +66,9 @@ HWY_INLINE VU lookUp(const uint32_t* table, VU index) {
     return entry;
 }
 
-// The n words at (n from 1 to the lanes; zeros in the lanes after them). A group shorter than
-// the vector goes through a copy: no word after the group is read, not even past the end of
-// local memory.
+// words[0, n) in the first n lanes (n from 1 to the lanes; zeros in the lanes after them). A
+// group shorter than the vector goes through a copy: no word after the group is read, not even
+// past the end of local memory.
 HWY_INLINE VU loadWords(const uint32_t* words, int n) {
     const DU du;
     if (static_cast<size_t>(n) == hn::Lanes(du)) {
@@ -77,7 +79,7 @@ HWY_INLINE VU loadWords(const uint32_t* words, int n) {
     return hn::Load(du, copy);
 }
 
-// Writes the first n lanes to the n words at, and no other word.
+// Writes the first n lanes to words[0, n), and no other word.
 HWY_INLINE void storeWords(VU v, uint32_t* words, int n) {
     const DU du;
     if (static_cast<size_t>(n) == hn::Lanes(du)) {
@@ -89,8 +91,8 @@ HWY_INLINE void storeWords(VU v, uint32_t* words, int n) {
     std::copy_n(copy, n, words);
 }
 
-// Writes the lanes of pass to the n words at: the bits of keep from the word there, the
-// others from value. The other lanes' words are written back as they were.
+// Writes the lanes of pass to words[0, n): the bits of keep from the word there, the others
+// from value. The other lanes' words are written back as they were.
 HWY_INLINE void mergeWords(uint32_t* words, int n, MU pass, VU keep, VU value) {
     const VU old = loadWords(words, n);
     storeWords(hn::IfThenElse(pass, hn::Or(hn::AndNot(keep, value), hn::And(old, keep)), old),
@@ -186,8 +188,8 @@ namespace console::gs {
 
 HWY_EXPORT(DrawFontGroups);
 
-int64_t drawFontGroups(const FontRow& row, int64_t x, int64_t right) {
-    return HWY_DYNAMIC_DISPATCH(DrawFontGroups)(row, x, right);
+FontGroupsFunction fontGroups() {
+    return &HWY_DYNAMIC_DISPATCH(DrawFontGroups);
 }
 
 }  // namespace console::gs

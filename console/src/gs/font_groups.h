@@ -29,11 +29,15 @@ struct FontRow {
     uint32_t du = 0, dv = 0;
 };
 
-// Draws the row's pixels [x, right) in groups as wide as the processor's vectors (4 to 16
+// Draws the row's pixels [x, right) in groups as wide as the processor's vectors (4 or 8
 // pixels), as one pixel after another would, and returns where it stopped: at right, or at the
 // first group whose words could meet (a texel among the words it writes, depth words that
 // overlap its frame words, a run of words that wraps at the end of local memory), which is
 // left to the one-pixel loop. Reads and writes no frame or depth word outside the group.
-int64_t drawFontGroups(const FontRow& row, int64_t x, int64_t right);
+using FontGroupsFunction = int64_t (*)(const FontRow& row, int64_t x, int64_t right);
+
+// The function for the widest instruction set the processor runs: asked once per primitive,
+// so that a glyph's short rows do not each pay for the choice.
+FontGroupsFunction fontGroups();
 
 }  // namespace console::gs

@@ -391,6 +391,7 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
     const TextureState& tex = p.tex;
     const uint32_t texBase = tex.geometry.baseWord * 8, texStride = tex.geometry.stride;
     const SpanAttrs d = pixelSteps(plan);
+    const FontGroupsFunction drawFontGroups = fontGroups();
     walkRows<false, true, false>(
         plan, p.zte, false, [&](int64_t row, int64_t left, int64_t right, SpanAttrs a) {
             const uint32_t uy = static_cast<uint32_t>(row);
