@@ -50,8 +50,11 @@ constexpr Layout kLayouts[] = {
     {"texture inside the frame", 0, 0x20000, 0x0400, 1},
     {"texture inside the depth buffer", 0x10000, 0x0800, 0x0A00, 1},
     {"depth two pixels after the frame", 0x4000, 0x4002, 0x40000, 1},
+    // Apart within a group of four pixels, not within one of eight.
+    {"depth five pixels after the frame", 0x4000, 0x4005, 0x40000, 1},
     {"rows narrower than the scissor", 0, 0x30000, 0x50000, 0},
     {"wrapping at the end of memory", 0xFF800, 0x7000, 0x20000, 1},
+    {"a frame row crossing the end of memory", 0xFF80C, 0x7000, 0x20000, 1},
     {"depth wrapping at the end of memory", 0x7000, 0xFF810, 0x20000, 1},
     {"texture wrapping at the end of memory", 0x10000, 0x20000, 0xFFFC0, 1},
     // Row 30 reaches stamp slot 4095 at column 30 (the slots are word numbers modulo 4096).
@@ -233,25 +236,109 @@ TEST(PixelLoops, EveryEntryDrawsTheGeneralLoopsBits) {
             const std::vector<Primitive> primitives = randomPrimitives(rng, 40);
             const std::vector<uint32_t> general =
                 drawnWith(loopsOf(generalLoop(), st), st, primitives);
-            // A batched entry with each shading instruction set the processor runs.
-            auto expectGeneralBits = [&](const char* shading) {
+            // Each entry with each instruction set the processor runs (those of the loops
+            // written over Highway).
+            forEachShadingTarget([&](const char* target) {
                 const std::vector<uint32_t> mem = drawnWith(loopsOf(loop, st), st, primitives);
                 const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
                 EXPECT_TRUE(first.first == mem.end())
-                    << loop.name << ", shaded " << shading << ", " << layout.name << ", state "
-                    << states << ": word " << std::hex << (first.first - mem.begin());
-            };
-            if (loop.batched) {
-                forEachShadingTarget(expectGeneralBits);
-            } else {
-                expectGeneralBits("one pixel at a time");
-            }
+                    << loop.name << ", " << target << ", " << layout.name << ", state " << states
+                    << ": word " << std::hex << (first.first - mem.begin());
+            });
             drewSomething += general != noisyMemory() ? 1 : 0;
         }
         EXPECT_EQ(states, kStatesPerEntry) << loop.name << " claims too few random states";
         // Most states drew something (not all: some tests throw every pixel away), so the
         // comparisons mean something.
         EXPECT_GT(drewSomething, kStatesPerEntry * 2 / 3) << loop.name;
+    }
+}
+
+// The font's rows go a vector's width of pixels at a time until the words of a group could
+// meet; these rows of one glyph-like sprite, 1 to 17 pixels wide, meet in each way at the start
+// of the row, so that every instruction set's groups (4 or 8 pixels, whole or partial)
+// stop there, or run through where the words stay apart.
+struct FontRowCase {
+    const char* name;
+    uint32_t frameWord, depthWord, texWord;
+    bool zte;
+    int ztst;
+};
+
+constexpr uint32_t kRow = 10;  // the sprite's row; its buffers are 64 pixels wide
+constexpr uint32_t kRowWord = kRow * 64;
+constexpr uint32_t kEnd = static_cast<uint32_t>(kLocalMemoryWords);
+
+// The sprite's pixels read 8 texels apart, one texture word each: with the texture one word
+// before a buffer's row, a pixel reads the word the pixel before it writes.
+constexpr FontRowCase kFontRowCases[] = {
+    {"buffers apart", 0x10000, 0x30000, 0x50000, true, 2},
+    {"no depth test", 0x10000, 0x30000, 0x50000, false, 1},
+    {"texels in the frame words just written", 0x10000, 0x30000, 0x10000 + kRowWord - 1, true, 3},
+    {"texels in the depth words just written", 0x10000, 0x30000, 0x30000 + kRowWord - 1, true, 2},
+    {"depth in the frame's words", 0x10000, 0x10000, 0x50000, true, 3},
+    {"depth a pixel after the frame", 0x10000, 0x10001, 0x50000, true, 2},
+    {"depth a pixel before the frame", 0x10001, 0x10000, 0x50000, true, 2},
+    {"a frame row crossing the end of memory", kEnd - kRowWord - 5, 0x30000, 0x50000, true, 2},
+    {"a depth row crossing the end of memory", 0x10000, kEnd - kRowWord - 5, 0x50000, true, 3},
+};
+
+DrawState fontState(const FontRowCase& c) {
+    DrawState st;
+    st.textured = true;
+    st.fst = true;
+    st.frame = {c.frameWord, 64};
+    st.framePsm = PS2_GS_PSMCT32;
+    st.zte = c.zte;
+    st.ztst = c.ztst;
+    st.zbuf = {c.depthWord, 64};
+    st.zpsm = PS2_GS_PSMZ24;
+    st.scissorX1 = 63;
+    st.scissorY1 = 63;
+    TextureState& tex = st.tex;
+    tex.psm = PS2_GS_PSMT4;
+    tex.geometry = {c.texWord, 64};
+    tex.logWidth = 7;
+    tex.width = 128;
+    tex.logHeight = 3;
+    tex.height = 8;
+    tex.tcc = true;
+    tex.wrapU.andMask = 127;
+    tex.wrapV.andMask = 7;
+    tex.clutPsm = PS2_GS_PSMCT32;
+    tex.clut = randomClut().data();
+    return st;
+}
+
+TEST(PixelLoops, FontRowsKeepTheOnePixelOrderWhereWordsMeet) {
+    for (const FontRowCase& c : kFontRowCases) {
+        const DrawState st = fontState(c);
+        int drewSomething = 0;
+        for (int width = 1; width <= 17; ++width) {
+            Primitive sprite{};
+            sprite.sprite = true;
+            sprite.v[0].y = static_cast<int32_t>(kRow) * 16;
+            sprite.v[1].x = width * 16;
+            sprite.v[1].y = sprite.v[0].y + 16;
+            sprite.v[1].u = static_cast<uint32_t>(width) * 8 * 16;
+            sprite.v[1].v = 16;
+            sprite.v[1].z = 0x800000;  // about half the noise's depths pass
+            sprite.v[1].r = sprite.v[1].g = sprite.v[1].b = sprite.v[1].a = 0x80;
+            const std::vector<Primitive> primitives{sprite};
+            const std::vector<uint32_t> general =
+                drawnWith(loopsOf(generalLoop(), st), st, primitives);
+            drewSomething += general != noisyMemory() ? 1 : 0;
+            forEachShadingTarget([&](const char* target) {
+                // The font's state is drawn by the font's loop.
+                const std::vector<uint32_t> mem = drawnWith(chooseLoops(st), st, primitives);
+                const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
+                EXPECT_TRUE(first.first == mem.end())
+                    << c.name << ", " << width << " pixels, " << target << ": word " << std::hex
+                    << (first.first - mem.begin());
+            });
+        }
+        // Some one-pixel rows fail their depth test; most rows draw something.
+        EXPECT_GT(drewSomething, 12) << c.name;
     }
 }
 

@@ -78,7 +78,6 @@ constexpr PixelLoop kLoops[] = {
      [](const DrawState& st) { return batchedRows(st, Lanes::Sse2); },
      [](const DrawState& st) { return batchedTriangles(st, Lanes::Sse2); }, nullptr, true},
     {"one pixel, SSE2", sse2, modulatedWords, onePixelSse2Rows, nullptr, nullptr, false},
-    {"font, AVX2", hasAvx2, font, fontRowsAvx2, nullptr, nullptr, false},
     {"font", nullptr, font, fontRows, nullptr, nullptr, false},
     {"colour table", nullptr, colourTable, colourTableRows, nullptr, nullptr, false},
     {"common state", nullptr, commonState, simpleStateRows, nullptr, nullptr, false},

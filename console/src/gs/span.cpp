@@ -5,7 +5,7 @@
 #include <array>
 
 #include "gs/bands.h"
-#include "gs/font_rows.h"
+#include "gs/font_groups.h"
 #include "gs/loops.h"
 #include "gs/pixel_batch.h"
 #include "gs/simd.h"
@@ -372,7 +372,6 @@ void drawRows(const SpanContext& c, RowPlan& plan) {
 // one of the table's 16 entries combined with the same vertex colour, so the texture function
 // and the alpha test are worked out once per primitive for the 16 entries; a pixel then only
 // tests its depth, reads its index and writes what its entry says.
-template <bool kWide>
 void drawFontRows(const SpanContext& c, RowPlan& plan) {
     uint32_t* const mem = c.mem;
     const PixelState<kAlphaTestedState> p(c);
@@ -392,15 +391,15 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
     const TextureState& tex = p.tex;
     const uint32_t texBase = tex.geometry.baseWord * 8, texStride = tex.geometry.stride;
     const SpanAttrs d = pixelSteps(plan);
+    const FontGroupsFunction drawFontGroups = fontGroups();
     walkRows<false, true, false>(
         plan, p.zte, false, [&](int64_t row, int64_t left, int64_t right, SpanAttrs a) {
             const uint32_t uy = static_cast<uint32_t>(row);
             const uint32_t zRow = static_cast<uint32_t>(pixelIndex(p.zbuf, 32, 0, uy));
             const uint32_t fRow = static_cast<uint32_t>(pixelIndex(p.frame, 32, 0, uy));
             int64_t x = left;
-#if BLOCKBREAK_GS_SSE2 && BLOCKBREAK_GS_WIDER
-            // A row of one depth (a glyph's) goes eight pixels at a time as far as it can.
-            if (kWide && (!p.zte || d.z == 0)) {
+            // A row of one depth (a glyph's) goes a group of pixels at a time as far as it can.
+            if (!p.zte || d.z == 0) {
                 FontRow r;
                 r.mem = mem;
                 r.value = values.data();
@@ -420,12 +419,11 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
                 r.v = a.v;
                 r.du = d.u;
                 r.dv = d.v;
-                x = drawFontGroupsAvx2(r, left, right);
+                x = drawFontGroups(r, left, right);
                 const auto done = static_cast<uint32_t>(x - left);
                 a.u += done * d.u;
                 a.v += done * d.v;
             }
-#endif
             for (; x < right; ++x, advance(a, d, false, p.zte, true, false)) {
                 const uint32_t ux = static_cast<uint32_t>(x);
                 uint32_t z = 0, zIndex = 0;
@@ -564,11 +562,7 @@ RowsFunction colourTableRows(const DrawState& st) {
 }
 
 RowsFunction fontRows(const DrawState&) {
-    return drawFontRows<false>;
-}
-
-RowsFunction fontRowsAvx2(const DrawState&) {
-    return drawFontRows<true>;
+    return drawFontRows;
 }
 
 SpanContext makeSpanContext(const DrawState& st, uint32_t* mem, const Vertex& v) {

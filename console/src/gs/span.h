@@ -130,10 +130,9 @@ RowsFunction simpleStateRows(const DrawState& st);
 // test left free (the font's state);
 RowsFunction colourTableRows(const DrawState& st);
 // the font's loop for that state, flat, nearest, with UV coordinates: the texture function and
-// the alpha test are worked out once per primitive for the 16 entries; with AVX2 its rows go
-// eight pixels at a time where they can (call only where hasAvx2() says so).
+// the alpha test are worked out once per primitive for the 16 entries, and rows of one depth
+// go a vector's width of pixels at a time where they can (font_groups.h).
 RowsFunction fontRows(const DrawState& st);
-RowsFunction fontRowsAvx2(const DrawState& st);
 
 // Fills a rectangle with one colour and depth, for a state in which nothing but the writes
 // themselves matter (no texture, blending, fog, alpha or destination alpha test, depth test
