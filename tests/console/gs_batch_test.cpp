@@ -1,5 +1,5 @@
-// The batched pixel loop of the common textured state, at each lane width the processor has,
-// against the general one-pixel loop in the cases that random primitives hardly reach
+// The batched pixel loop of the common textured state, under each instruction set the processor
+// runs (groups of 4, 8 or 16 lanes), against the general one-pixel loop in the cases that random primitives hardly reach
 // (gs_loops_test.cpp walks the table with random ones): pixels of an earlier triangle still
 // waiting when a later one reads their words, and a Z step that wraps within a group.
 #include <gtest/gtest.h>
@@ -57,8 +57,7 @@ DrawState batchedState(const Layout& layout) {
     return st;
 }
 
-// The batched loop's entries in the table that run here and claim the state: one per lane
-// width.
+// The batched loop's entries in the table that claim the state.
 std::vector<const PixelLoop*> batchedLoopsHere(const DrawState& st) {
     std::vector<const PixelLoop*> loops;
     for (const PixelLoop& loop : pixelLoops()) {
@@ -70,8 +69,7 @@ std::vector<const PixelLoop*> batchedLoopsHere(const DrawState& st) {
 }
 
 // Draws the triangles on a copy of memory through the general loop and through the batched
-// loop at every lane width and shading instruction set the processor has, and expects the
-// same words.
+// loop under every instruction set the processor runs, and expects the same words.
 void expectSameAsGeneralLoop(const DrawState& st, const std::vector<uint32_t>& memory,
                              const std::vector<Vertex>& triangles, const std::string& label) {
     std::vector<uint32_t> general = memory;
@@ -79,7 +77,7 @@ void expectSameAsGeneralLoop(const DrawState& st, const std::vector<uint32_t>& m
         PreparedDraw reference = prepareDraw(st, general.data(), loopsOf(generalLoop(), st));
         drawAll(reference, triangles);
     }
-    forEachShadingTarget([&](const char* shading) {
+    forEachShadingTarget([&](const char* target) {
         for (const PixelLoop* loop : batchedLoopsHere(st)) {
             std::vector<uint32_t> mem = memory;
             {
@@ -88,16 +86,14 @@ void expectSameAsGeneralLoop(const DrawState& st, const std::vector<uint32_t>& m
             }
             const auto first = std::mismatch(mem.begin(), mem.end(), general.begin());
             EXPECT_TRUE(first.first == mem.end())
-                << label << ", " << loop->name << ", shaded " << shading << ": word " << std::hex
+                << label << ", " << loop->name << ", " << target << ": word " << std::hex
                 << (first.first - mem.begin());
         }
     });
 }
 
 TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {
-    if (batchedLoopsHere(batchedState({})).empty()) {
-        GTEST_SKIP() << "a build without SSE2 has no batched loop";
-    }
+    ASSERT_FALSE(batchedLoopsHere(batchedState({})).empty());
     auto vertex = [](int x, int y, uint32_t z) {
         Vertex v;
         v.x = x * 16;
@@ -108,8 +104,11 @@ TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {
         v.t = static_cast<float>(y) / 64.0f;
         return v;
     };
-    // Row 4 column 12 of a buffer at this word is word 0 of the next 4096 (and of memory).
-    constexpr uint32_t kWrapAtColumn12 = 4096 - (4 * 64 + 12);
+    // Row 4 column c of a buffer at this word is word 0 of the next 4096 (and of memory): at
+    // column 12 a group starts there; at 19 and 20 the group from column 12 is cut short
+    // there, and the next one starts.
+    auto wrapAtColumn = [](uint32_t c) { return 4096 - (4 * 64 + c); };
+    const uint32_t kWrapAtColumn12 = wrapAtColumn(12);
     const struct {
         const char* name;
         uint32_t frameWord, depthWord;
@@ -119,6 +118,9 @@ TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {
         {"stamp slot 4095 at column 12", 0, 0x20000 + kWrapAtColumn12, 4},
         {"depth buffer's end of memory at column 12", 0, 0xFF000 + kWrapAtColumn12, 4},
         {"frame's end of memory at column 12", 0xFF000 + kWrapAtColumn12, 0x20000, 4},
+        {"stamp slot 4095 at column 20", 0, 0x20000 + wrapAtColumn(20), 4},
+        {"depth buffer's end of memory at column 19", 0, 0xFF000 + wrapAtColumn(19), 4},
+        {"frame's end of memory at column 20", 0xFF000 + wrapAtColumn(20), 0x20000, 4},
         // The wide triangle's depth words twenty rows down are the small one's frame words.
         {"depth twenty rows before the frame", 0x8000 + 20 * 64, 0x8000, 24},
     };
@@ -144,9 +146,7 @@ TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {
 // clamped. The rasterizer's steps saturate short of this; a plan made by hand reaches it.
 TEST(BatchedLoop, ClampsTheDepthsOfAZStepThatWrapsWithinAGroup) {
     const DrawState st = batchedState({"apart", 0, 0x20000, 0x40000, 1});
-    if (batchedLoopsHere(st).empty()) {
-        GTEST_SKIP() << "a build without SSE2 has no batched loop";
-    }
+    ASSERT_FALSE(batchedLoopsHere(st).empty());
     RowPlan plan;
     plan.rowBegin = 10;
     plan.rowEnd = 12;

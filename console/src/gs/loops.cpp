@@ -5,9 +5,8 @@
 #include <iterator>
 
 #include "gs/pixel_batch.h"
-#include "gs/simd.h"
 #include "gs/span_batch.h"
-#include "gs/span_sse2.h"
+#include "gs/span_one_pixel.h"
 
 namespace console::gs {
 
@@ -62,22 +61,10 @@ bool font(const DrawState& st) {
     return colourTable(st) && !st.tex.bilinear && st.fst && !st.gouraud;
 }
 
-bool sse2() {
-    return kHasSse2;
-}
-
 constexpr PixelLoop kLoops[] = {
     {"fill", nullptr, plainWrites, nullptr, nullptr, fillRect, false},
-    {"batched, AVX-512 shading", hasAvx512, modulatedRepeatedWords,
-     [](const DrawState& st) { return batchedRows(st, Lanes::Avx512); },
-     [](const DrawState& st) { return batchedTriangles(st, Lanes::Avx512); }, nullptr, true},
-    {"batched, AVX2", hasAvx2, modulatedRepeatedWords,
-     [](const DrawState& st) { return batchedRows(st, Lanes::Avx2); },
-     [](const DrawState& st) { return batchedTriangles(st, Lanes::Avx2); }, nullptr, true},
-    {"batched, SSE2", sse2, modulatedRepeatedWords,
-     [](const DrawState& st) { return batchedRows(st, Lanes::Sse2); },
-     [](const DrawState& st) { return batchedTriangles(st, Lanes::Sse2); }, nullptr, true},
-    {"one pixel, SSE2", sse2, modulatedWords, onePixelSse2Rows, nullptr, nullptr, false},
+    {"batched", nullptr, modulatedRepeatedWords, batchedRows, batchedTriangles, nullptr, true},
+    {"one pixel", nullptr, modulatedWords, onePixelRows, nullptr, nullptr, false},
     {"font", nullptr, font, fontRows, nullptr, nullptr, false},
     {"colour table", nullptr, colourTable, colourTableRows, nullptr, nullptr, false},
     {"common state", nullptr, commonState, simpleStateRows, nullptr, nullptr, false},

@@ -1,8 +1,8 @@
 // The rasterizer's pixel loops as one table: each entry names a loop, the drawing states it
 // claims and its functions for a primitive's rows, for whole triangles and for rectangles.
 // loops.cpp holds the table; the loops themselves live in span.cpp (the general loop, its
-// specialisations, the font's loop and the fill), span_sse2.cpp (the one-pixel SSE2 loop) and
-// span_batch.cpp (the batched loop).
+// specialisations, the font's loop and the fill), span_one_pixel.cpp (the one-pixel loop in
+// 16-bit lanes) and span_batch.cpp (the batched loop).
 #pragma once
 
 #include <span>

@@ -7,7 +7,13 @@
 #include <array>
 #include <cstdint>
 
-#include "gs/simd.h"
+// The fill stores four words at a time with SSE2, and the font's groups (x86 only, below)
+// use AVX2.
+#if defined(__SSE2__)
+#define BLOCKBREAK_GS_SSE2 1
+#include <emmintrin.h>
+#endif
+
 
 namespace console::gs {
 
@@ -18,7 +24,7 @@ struct PixelBatch {
     // A batch is shaded once it holds kCapacity pixels or more: a group of pixels listed
     // at once can take it past, up to kCapacity + kLanes - 1.
     static constexpr int kCapacity = 64;
-    static constexpr int kLanes = 8;        // the widest group listed at once
+    static constexpr int kLanes = 16;       // the widest group listed at once
     static constexpr int kShadeLanes = 16;  // the widest group shaded at once
     static constexpr int kSlots = kCapacity + kShadeLanes;
     static_assert(kLanes <= kShadeLanes && kCapacity % kShadeLanes == 0);
@@ -52,8 +58,7 @@ struct BatchShading {
 template <int kTex, bool kPersp>
 void shadeBatch(const BatchShading& sh, PixelBatch& batch);
 
-// The listing of pixels in groups is built for x86 only, each function compiled for its
-// instructions.
+// The font's groups of eight pixels are built for x86 only, compiled for AVX2.
 #if defined(__x86_64__) || defined(__i386__)
 #define BLOCKBREAK_GS_WIDER 1
 #define BLOCKBREAK_AVX2_CODE __attribute__((target("avx2")))
@@ -61,10 +66,8 @@ void shadeBatch(const BatchShading& sh, PixelBatch& batch);
 #define BLOCKBREAK_AVX2_CODE
 #endif
 
-// Whether the processor runs AVX2, and AVX-512 with its byte and word instructions (asked
-// once).
+// Whether the processor runs AVX2 (asked once).
 bool hasAvx2();
-bool hasAvx512();
 
 // Listed pixels not yet written, kept across the primitives of one drawing state so that
 // small triangles fill whole batches. Whoever draws or reads local memory by other means

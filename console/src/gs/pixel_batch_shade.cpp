@@ -270,21 +270,11 @@ HWY_EXPORT(ShadeNearestSTQ);
 HWY_EXPORT(ShadeBilinearUV);
 HWY_EXPORT(ShadeBilinearSTQ);
 
-// The wider listing of pixels is written for x86's AVX2 alone; elsewhere its checks say no.
+// The font's groups of pixels are written for x86's AVX2 alone; elsewhere this says no.
 bool hasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
-#else
-    return false;
-#endif
-}
-
-bool hasAvx512() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool avx512 =
-        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return avx512;
 #else
     return false;
 #endif

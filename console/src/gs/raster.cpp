@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "gs/rows.h"
-#include "gs/simd.h"
 #include "gs/span.h"
 #include "gs/triangle_setup.h"
 

@@ -8,7 +8,6 @@
 #include "gs/font_groups.h"
 #include "gs/loops.h"
 #include "gs/pixel_batch.h"
-#include "gs/simd.h"
 #include "gs/span_batch.h"
 #include "gs/span_common.h"
 #include "gs/texture.h"

@@ -3,19 +3,308 @@
 // rest at the end are shaded in the widest lanes the processor runs. Where the frame, depth or
 // texture words of the primitive could overlap, shading several pixels before writing any would
 // read what the one-pixel order reads later, and the state's next loop in the table draws
-// instead (SpanContext::unbatched).
-#include "gs/span_batch.h"
+// instead (SpanContext::unbatched). Written once over Highway, which compiles it for every
+// instruction set of the platform; the loops of a state are those of the widest the processor
+// runs, chosen once per state.
+
+// Highway compiles this file once per target: it includes it again for each.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "gs/span_batch.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/cache_control.h>
+#include <hwy/highway.h>
 
 #include <algorithm>
 
 #include "gs/pixel_batch.h"
-#include "gs/pixel_batch_listing.h"
+#include "gs/pixel_batch_listing-inl.h"
+#include "gs/span_batch.h"
 #include "gs/span_common.h"
 #include "gs/triangle_setup.h"
 
+#ifndef BLOCKBREAK_GS_SPAN_BATCH_ONCE
+#define BLOCKBREAK_GS_SPAN_BATCH_ONCE
+
 namespace console::gs {
 
-#if BLOCKBREAK_GS_SSE2
+// A batched loop in its two forms.
+struct BatchedLoop {
+    RowsFunction rows = nullptr;
+    TriangleFunction triangles = nullptr;
+};
+
+namespace {
+
+// Whether the batch gives the one-pixel order's bits for this plan (defined once, below).
+bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan);
+
+// Whether a Z step keeps Z linear over a group: from a first and last Z in the 24-bit
+// buffer's range (below 2^40), no Z between them wraps or leaves it.
+bool smallZStep(uint64_t dz) {
+    constexpr uint64_t kLimit = uint64_t{1} << 40;
+    return dz + kLimit < 2 * kLimit;
+}
+
+// Rows shorter than this are listed one pixel after another, which costs less there than
+// setting up a group.
+constexpr int64_t kMinGroupRow = 8;
+
+}  // namespace
+
+}  // namespace console::gs
+
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace console::gs::HWY_NAMESPACE {
+namespace {
+
+// What the shading of the state's batches reads: set before a primitive's pixels are listed,
+// as the batch may hold pixels of the state's earlier primitives only.
+template <int kTex, bool kPersp, bool kGreater>
+HWY_INLINE void setShading(const SpanContext& c, PendingPixels& pending) {
+    const DrawState& st = *c.st;
+    BatchShading& sh = pending.shading;
+    sh.mem = c.mem;
+    sh.texBase = st.tex.geometry.baseWord;
+    sh.texStride = st.tex.geometry.stride;
+    sh.maskU = st.tex.wrapU.andMask;
+    sh.maskV = st.tex.wrapV.andMask;
+    sh.scaleU = c.scaleU;
+    sh.scaleV = c.scaleV;
+    sh.tcc = st.tex.tcc;
+    sh.alphaBit = st.fba ? 0x80000000u : 0u;
+    sh.depthWrite = kGreater || c.zWrite;
+    pending.shade = shadeBatch<kTex, kPersp>;
+}
+
+// The listing of a primitive's pixels one after another: the general form, which every
+// pixel of a short row and every group with something unusual in it takes.
+// kGreater: depth test "greater" with depth writes, the scene's depth mode.
+template <bool kPersp, bool kGouraud, bool kGreater>
+class PixelLister {
+  public:
+    PixelLister(const SpanContext& c, PendingPixels& pending, const PixelAttributes& step)
+        : pending_(pending),
+          mem_(c.mem),
+          zte_(kGreater || c.st->zte),
+          ztst_(kGreater ? 3 : c.st->ztst),
+          markFrames_(!c.batchOrderKept),
+          step_(step) {}
+
+    // Frame words need stamps of their own unless the state's depth reads cannot meet them.
+    bool marksFrames() const { return markFrames_; }
+    bool testsDepth() const { return zte_; }
+
+    // Lists pixel x of the row whose words start at zRow and fRow; at steps to the next.
+    HWY_INLINE void list(PixelAttributes& at, uint32_t zRow, uint32_t fRow, int64_t x) {
+        PixelBatch& batch = pending_.batch;
+        const uint32_t ux = static_cast<uint32_t>(x);
+        const uint32_t zIndex = (zRow + ux) & kWordMask;
+        const uint32_t fIndex = (fRow + ux) & kWordMask;
+        const uint32_t zValue = zte_ ? clampDepth(at.z, 0xFFFFFFu) : 0u;
+        // A listed pixel of an earlier primitive may be about to write this depth.
+        if (zte_ && pending_.mayBeWaiting(zIndex)) {
+            pending_.flush();
+        }
+        const bool drawn = !zte_ || depthPasses(ztst_, zValue, mem_[zIndex] & 0xFFFFFFu);
+        // Listed whether drawn or not; only a drawn pixel keeps its place.
+        const int n = batch.count;
+        storePixel<kPersp>(batch, n, at, x);
+        batch.frameIndex[n] = fIndex;
+        batch.depthIndex[n] = zIndex;
+        batch.depth[n] = zValue;
+        batch.count = n + (drawn ? 1 : 0);
+        if (zte_) {
+            pending_.mark(zIndex, drawn);
+            if (markFrames_) {
+                pending_.mark(fIndex, drawn);
+            }
+        }
+        if (batch.count >= PixelBatch::kCapacity) {
+            pending_.flush();
+        }
+        at.z += step_.z;
+        stepPixel<kPersp, kGouraud>(at, step_);
+    }
+
+    HWY_INLINE void listEach(PixelAttributes& at, uint32_t zRow, uint32_t fRow, int64_t left,
+                             int64_t right) {
+        for (int64_t x = left; x < right; ++x) {
+            list(at, zRow, fRow, x);
+        }
+    }
+
+  private:
+    PendingPixels& pending_;
+    uint32_t* const mem_;
+    const bool zte_;
+    const int ztst_;
+    const bool markFrames_;
+    const PixelAttributes& step_;
+};
+
+// The next row's depth words around this row's columns (most edges move a few pixels from row
+// to row), fetched while this row is listed.
+HWY_INLINE void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left, int64_t right) {
+    for (int64_t x = left - 8; x < right + 8; x += 16) {
+        hwy::Prefetch(mem + ((zRow + static_cast<uint32_t>(x)) & kWordMask));
+    }
+}
+
+// A long row of the depth mode "greater", listed a group of lanes at a time where nothing
+// unusual happens within a group, one pixel after another otherwise (the same result).
+template <bool kPersp, bool kGouraud>
+HWY_INLINE void listGroups(PixelLister<kPersp, kGouraud, true>& lister, PendingPixels& pending,
+                           const uint32_t* mem, const PixelGroups& groups, bool groupsFit,
+                           PixelAttributes& at, const PixelAttributes& step, uint32_t zRow,
+                           uint32_t fRow, int64_t left, int64_t right) {
+    // A group checks all its depth words' stamps before it marks any. A pixel's frame mark
+    // could reach a later pixel's depth slot in the same group only through the slots' wrap at
+    // 4096, never by the same word: within a primitive the frame and depth words are the same
+    // or apart (batchKeepsOrder).
+    const bool sharedSlots = !lister.marksFrames() || ((fRow - zRow) & 4095) == 0;
+    const int64_t width = PixelGroups::width();
+    for (int64_t x = left; x < right;) {
+        const uint32_t ux = static_cast<uint32_t>(x);
+        PixelGroup g;
+        g.zIndex = (zRow + ux) & kWordMask;
+        g.fIndex = (fRow + ux) & kWordMask;
+        g.sharedSlots = sharedSlots;
+        // A group stops at the end of the stamp slots, and so at the end of local memory, a
+        // multiple of 4096 words.
+        static_assert(kLocalMemoryWords % 4096 == 0);
+        int64_t n = std::min(right - x, width);
+        n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
+        g.n = static_cast<int>(n);
+        const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * step.z;
+        if (groupsFit && ((at.z | zLast) >> 40) == 0 && PixelGroups::noneWaiting(pending, g))
+            [[likely]] {
+            groups.template list<kPersp, kGouraud>(pending, mem, g, x, at, step);
+            at.z += static_cast<uint64_t>(n) * step.z;
+            if (pending.batch.count >= PixelBatch::kCapacity) {
+                pending.flush();
+            }
+        } else {
+            lister.listEach(at, zRow, fRow, x, x + n);
+        }
+        x += n;
+    }
+}
+
+// The rows of a plan, listed into the batch of the context (every batched state has one). In
+// the depth mode "greater" the pixels of a long row are listed a group of lanes at a time
+// (listGroups); one pixel after another otherwise. A plan whose words could meet goes to the
+// state's loop without a batch.
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater>
+HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
+    PendingPixels& pending = *c.pending;
+    if (!c.batchOrderKept && !batchKeepsOrder(c, plan)) {
+        pending.flush();
+        c.unbatched(c, plan);
+        return;
+    }
+    setShading<kTex, kPersp, kGreater>(c, pending);
+
+    const SpanAttrs d = pixelSteps(plan);
+    PixelAttributes step;
+    step.z = d.z;
+    step.colour = colourLanes(plan, &RowStepper::dx);
+    if constexpr (!kPersp) {
+        // U and V as integers, stepped with integer adds.
+        alignas(16) const uint32_t uv[4] = {d.u, d.v, 0, 0};
+        step.coords = hn::Load(D32(), uv);
+    }
+    alignas(16) const uint32_t flat[4] = {
+        static_cast<uint32_t>(c.flatR) << 16, static_cast<uint32_t>(c.flatG) << 16,
+        static_cast<uint32_t>(c.flatB) << 16, static_cast<uint32_t>(c.flatA) << 16};
+    const V32 flatColour = hn::Load(D32(), flat);
+    const PixelGroups groups(d.z);
+    const bool groupsFit = smallZStep(d.z);
+    PixelLister<kPersp, kGouraud, kGreater> lister(c, pending, step);
+
+    RowWalk<kGouraud, kPersp> rows(plan, *c.st);
+    for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
+        int64_t left, right;
+        if (!rows.span(row, left, right)) {
+            continue;
+        }
+        const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
+        PixelAttributes at;
+        at.z = lister.testsDepth() ? rows.zAt(left) : 0;
+        if constexpr (kPersp) {
+            at.stq = rows.stqPlane();
+        } else {
+            alignas(16) const uint32_t uv[4] = {rows.uAt(left), rows.vAt(left), 0, 0};
+            at.coords = hn::Load(D32(), uv);
+        }
+        at.colour = flatColour;
+        if constexpr (kGouraud) {
+            at.colour = rows.colourAt(step.colour, left);
+        }
+        if constexpr (kGreater) {
+            if (right - left >= kMinGroupRow) {
+                prefetchRow(c.mem, zRow + rows.zStride(), left, right);
+                listGroups<kPersp, kGouraud>(lister, pending, c.mem, groups, groupsFit, at, step,
+                                             zRow, fRow, left, right);
+                continue;
+            }
+        }
+        lister.listEach(at, zRow, fRow, left, right);
+    }
+}
+
+// The loop's two forms, each with everything inlined into it.
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater>
+[[gnu::flatten]] void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
+    listRows<kTex, kPersp, kGouraud, kGreater>(c, plan);
+}
+
+// A triangle set up and listed in one call, without the plan's way through
+// PreparedDraw::draw().
+template <int kTex, bool kPersp, bool kGouraud, bool kGreater>
+[[gnu::flatten]] void drawTriangleBatched(SpanContext& c, RowPlan& plan, const Vertex& v0,
+                                          const Vertex& v1, const Vertex& v2) {
+    if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
+        setFlatColour(c, v2);
+        listRows<kTex, kPersp, kGouraud, kGreater>(c, plan);
+    }
+}
+
+template <int kTex, bool kPersp, bool kGreater>
+BatchedLoop byShading(bool gouraud) {
+    if (gouraud) {
+        return {drawRowsBatched<kTex, kPersp, true, kGreater>,
+                drawTriangleBatched<kTex, kPersp, true, kGreater>};
+    }
+    return {drawRowsBatched<kTex, kPersp, false, kGreater>,
+            drawTriangleBatched<kTex, kPersp, false, kGreater>};
+}
+
+template <int kTex, bool kPersp>
+BatchedLoop byDepth(const DrawState& st) {
+    const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
+    return greater ? byShading<kTex, kPersp, true>(st.gouraud)
+                   : byShading<kTex, kPersp, false>(st.gouraud);
+}
+
+}  // namespace
+
+// This target's batched loop for a state.
+BatchedLoop BatchedLoopFor(const DrawState& st) {
+    const bool bilinear = st.tex.bilinear;
+    if (st.fst) {
+        return bilinear ? byDepth<2, false>(st) : byDepth<1, false>(st);
+    }
+    return bilinear ? byDepth<2, true>(st) : byDepth<1, true>(st);
+}
+
+}  // namespace console::gs::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+
+namespace console::gs {
 
 namespace {
 
@@ -51,311 +340,9 @@ bool batchKeepsOrder(const SpanContext& c, const RowPlan& plan) {
            (depth == frame || wordRangesDisjoint(depth, written, frame, written));
 }
 
-// Whether a Z step keeps Z linear over a group: from a first and last Z in the 24-bit
-// buffer's range (below 2^40), no Z between them wraps or leaves it.
-bool smallZStep(uint64_t dz) {
-    constexpr uint64_t kLimit = uint64_t{1} << 40;
-    return dz + kLimit < 2 * kLimit;
-}
-
-// Rows shorter than this are listed one pixel after another, which costs less there than
-// setting up a group.
-constexpr int64_t kMinGroupRow = 8;
-
-// What the shading of the state's batches reads: set before a primitive's pixels are listed,
-// as the batch may hold pixels of the state's earlier primitives only.
-template <int kTex, bool kPersp, bool kGreater, Lanes kLanes>
-[[gnu::always_inline]] inline void setShading(const SpanContext& c, PendingPixels& pending) {
-    const DrawState& st = *c.st;
-    BatchShading& sh = pending.shading;
-    sh.mem = c.mem;
-    sh.texBase = st.tex.geometry.baseWord;
-    sh.texStride = st.tex.geometry.stride;
-    sh.maskU = st.tex.wrapU.andMask;
-    sh.maskV = st.tex.wrapV.andMask;
-    sh.scaleU = c.scaleU;
-    sh.scaleV = c.scaleV;
-    sh.tcc = st.tex.tcc;
-    sh.alphaBit = st.fba ? 0x80000000u : 0u;
-    sh.depthWrite = kGreater || c.zWrite;
-    pending.shade = shadeBatch<kTex, kPersp>;
-}
-
-// The listing of a primitive's pixels one after another: the general form, which every
-// pixel of a short row and every group with something unusual in it takes.
-// kGreater: depth test "greater" with depth writes, the scene's depth mode.
-template <bool kPersp, bool kGouraud, bool kGreater>
-class PixelLister {
-  public:
-    PixelLister(const SpanContext& c, PendingPixels& pending, const PixelAttributes& step)
-        : pending_(pending),
-          mem_(c.mem),
-          zte_(kGreater || c.st->zte),
-          ztst_(kGreater ? 3 : c.st->ztst),
-          markFrames_(!c.batchOrderKept),
-          step_(step) {}
-
-    // Frame words need stamps of their own unless the state's depth reads cannot meet them.
-    bool marksFrames() const { return markFrames_; }
-    bool testsDepth() const { return zte_; }
-
-    // Lists pixel x of the row whose words start at zRow and fRow; at steps to the next.
-    [[gnu::always_inline]] void list(PixelAttributes& at, uint32_t zRow, uint32_t fRow, int64_t x) {
-        PixelBatch& batch = pending_.batch;
-        const uint32_t ux = static_cast<uint32_t>(x);
-        const uint32_t zIndex = (zRow + ux) & kWordMask;
-        const uint32_t fIndex = (fRow + ux) & kWordMask;
-        const uint32_t zValue = zte_ ? clampDepth(at.z, 0xFFFFFFu) : 0u;
-        // A listed pixel of an earlier primitive may be about to write this depth.
-        if (zte_ && pending_.mayBeWaiting(zIndex)) {
-            pending_.flush();
-        }
-        const bool drawn = !zte_ || depthPasses(ztst_, zValue, mem_[zIndex] & 0xFFFFFFu);
-        // Listed whether drawn or not; only a drawn pixel keeps its place.
-        const int n = batch.count;
-        _mm_store_ps(batch.coords + n * 4, coordsAt<kPersp>(at, x));
-        _mm_store_si128(reinterpret_cast<__m128i*>(batch.colour + n * 4), at.colour);
-        if constexpr (kGouraud) {
-            at.colour = _mm_add_epi32(at.colour, step_.colour);
-        }
-        batch.frameIndex[n] = fIndex;
-        batch.depthIndex[n] = zIndex;
-        batch.depth[n] = zValue;
-        batch.count = n + (drawn ? 1 : 0);
-        if (zte_) {
-            pending_.mark(zIndex, drawn);
-            if (markFrames_) {
-                pending_.mark(fIndex, drawn);
-            }
-        }
-        if (batch.count >= PixelBatch::kCapacity) {
-            pending_.flush();
-        }
-        at.z += step_.z;
-        at.coords = nextCoords<kPersp>(at.coords, step_.coords);
-    }
-
-    [[gnu::always_inline]] void listEach(PixelAttributes& at, uint32_t zRow, uint32_t fRow,
-                                         int64_t left, int64_t right) {
-        for (int64_t x = left; x < right; ++x) {
-            list(at, zRow, fRow, x);
-        }
-    }
-
-  private:
-    PendingPixels& pending_;
-    uint32_t* const mem_;
-    const bool zte_;
-    const int ztst_;
-    const bool markFrames_;
-    const PixelAttributes& step_;
-};
-
-// The next row's depth words around this row's columns (most edges move a few pixels from row
-// to row), fetched while this row is listed.
-[[gnu::always_inline]] inline void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left,
-                                               int64_t right) {
-    for (int64_t x = left - 8; x < right + 8; x += 16) {
-        _mm_prefetch(
-            reinterpret_cast<const char*>(mem + ((zRow + static_cast<uint32_t>(x)) & kWordMask)),
-            _MM_HINT_T0);
-    }
-}
-
-// A long row of the depth mode "greater", listed eight pixels at a time with AVX2 where
-// nothing unusual happens within a group, one pixel after another otherwise (the same result).
-template <bool kPersp, bool kGouraud>
-[[gnu::always_inline]] inline void listGroups(PixelLister<kPersp, kGouraud, true>& lister,
-                                              PendingPixels& pending, uint32_t* mem,
-                                              const Avx2PixelGroups& groups, bool groupsFit,
-                                              PixelAttributes& at, const PixelAttributes& step,
-                                              uint32_t zRow, uint32_t fRow, int64_t left,
-                                              int64_t right) {
-    // A group checks all its depth words' stamps before it marks any. A pixel's frame mark
-    // could reach a later pixel's depth slot in the same group only through the slots' wrap at
-    // 4096, never by the same word: within a primitive the frame and depth words are the same
-    // or apart (batchKeepsOrder).
-    const bool sharedSlots = !lister.marksFrames() || ((fRow - zRow) & 4095) == 0;
-    for (int64_t x = left; x < right;) {
-        const uint32_t ux = static_cast<uint32_t>(x);
-        PixelGroup g;
-        g.zIndex = (zRow + ux) & kWordMask;
-        g.fIndex = (fRow + ux) & kWordMask;
-        g.sharedSlots = sharedSlots;
-        // A group stops at the end of the stamp slots, and so at the end of local memory, a
-        // multiple of 4096 words.
-        static_assert(kLocalMemoryWords % 4096 == 0);
-        int64_t n = std::min(right - x, int64_t{Avx2PixelGroups::kWidth});
-        n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
-        g.n = static_cast<int>(n);
-        const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * step.z;
-        if (groupsFit && ((at.z | zLast) >> 40) == 0 && Avx2PixelGroups::noneWaiting(pending, g))
-            [[likely]] {
-            groups.template list<kPersp, kGouraud>(pending, mem, g, x, at, step);
-            at.z += static_cast<uint64_t>(n) * step.z;
-            if (pending.batch.count >= PixelBatch::kCapacity) {
-                pending.flush();
-            }
-        } else {
-            lister.listEach(at, zRow, fRow, x, x + n);
-        }
-        x += n;
-    }
-}
-
-// The rows of a plan, listed into the batch of the context (every batched state has one).
-// With AVX2, in the depth mode "greater", the pixels of a long row are listed eight at a time
-// (listGroups); one pixel after another otherwise. (With SSE2 alone, groups of four listed no
-// faster than one pixel after another.) A plan whose words could meet goes to the state's
-// loop without a batch.
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-[[gnu::always_inline]] inline void listRows(const SpanContext& c, RowPlan& plan) {
-    PendingPixels& pending = *c.pending;
-    if (!c.batchOrderKept && !batchKeepsOrder(c, plan)) {
-        pending.flush();
-        c.unbatched(c, plan);
-        return;
-    }
-    setShading<kTex, kPersp, kGreater, kLanes>(c, pending);
-
-    const SpanAttrs d = pixelSteps(plan);
-    PixelAttributes step;
-    step.z = d.z;
-    step.colour = colourLanes(plan, &RowStepper::dx);
-    if constexpr (!kPersp) {
-        // U and V as integers in float lanes, stepped with integer adds.
-        step.coords =
-            _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(d.v), static_cast<int>(d.u)));
-    }
-    const __m128i flatColour =
-        _mm_slli_epi32(_mm_set_epi32(c.flatA, c.flatB, c.flatG, c.flatR), 16);
-    constexpr bool kGroups = kGreater && kLanes != Lanes::Sse2;
-    const Avx2PixelGroups groups(d.z);
-    const bool groupsFit = smallZStep(d.z);
-    PixelLister<kPersp, kGouraud, kGreater> lister(c, pending, step);
-
-    SimdRowWalk<kGouraud, kPersp> rows(plan, *c.st);
-    for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
-        int64_t left, right;
-        if (!rows.span(row, left, right)) {
-            continue;
-        }
-        const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
-        PixelAttributes at;
-        at.z = lister.testsDepth() ? rows.zAt(left) : 0;
-        if constexpr (kPersp) {
-            at.stq = rows.stqPlane();
-        } else {
-            at.coords = _mm_castsi128_ps(_mm_set_epi32(0, 0, static_cast<int>(rows.vAt(left)),
-                                                       static_cast<int>(rows.uAt(left))));
-        }
-        at.colour = flatColour;
-        if constexpr (kGouraud) {
-            at.colour = rows.colourAt(step.colour, left);
-        }
-        if constexpr (kGroups) {
-            if (right - left >= kMinGroupRow) {
-                prefetchRow(c.mem, zRow + rows.zStride(), left, right);
-                listGroups<kPersp, kGouraud>(lister, pending, c.mem, groups, groupsFit, at, step,
-                                             zRow, fRow, left, right);
-                continue;
-            }
-        }
-        lister.listEach(at, zRow, fRow, left, right);
-    }
-}
-
-// The row loop with AVX2 lanes: inlined whole into a function compiled for AVX2, as the
-// lanes' functions can only be inlined there.
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-[[gnu::flatten]] BLOCKBREAK_AVX2_CODE void drawRowsBatchedAvx2(const SpanContext& c,
-                                                               RowPlan& plan) {
-    listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
-}
-
-// A triangle set up and listed in one call, without the plan's way through
-// PreparedDraw::draw().
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-[[gnu::always_inline]] inline void setUpAndList(SpanContext& c, RowPlan& plan, const Vertex& v0,
-                                                const Vertex& v1, const Vertex& v2) {
-    if (setUpTriangle(*c.st, v0, v1, v2, plan)) {
-        setFlatColour(c, v2);
-        listRows<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
-    }
-}
-
-// The same compiled for AVX2, where the lanes' functions can be inlined.
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-[[gnu::flatten]] BLOCKBREAK_AVX2_CODE void drawTriangleBatchedAvx2(SpanContext& c, RowPlan& plan,
-                                                                   const Vertex& v0,
-                                                                   const Vertex& v1,
-                                                                   const Vertex& v2) {
-    setUpAndList<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
-}
-
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-void drawTriangleBatched(SpanContext& c, RowPlan& plan, const Vertex& v0, const Vertex& v1,
-                         const Vertex& v2) {
-    if constexpr (kLanes != Lanes::Sse2) {
-        drawTriangleBatchedAvx2<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
-    } else {
-        setUpAndList<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan, v0, v1, v2);
-    }
-}
-
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-void drawRowsBatched(const SpanContext& c, RowPlan& plan) {
-    if constexpr (kLanes != Lanes::Sse2) {
-        drawRowsBatchedAvx2<kTex, kPersp, kGouraud, kGreater, kLanes>(c, plan);
-    } else {
-        listRows<kTex, kPersp, kGouraud, kGreater, Lanes::Sse2>(c, plan);
-    }
-}
-
-// A batched loop in its two forms.
-struct BatchedLoop {
-    RowsFunction rows = nullptr;
-    TriangleFunction triangles = nullptr;
-};
-
-template <int kTex, bool kPersp, bool kGouraud, bool kGreater, Lanes kLanes>
-constexpr BatchedLoop kBatchedLoop{drawRowsBatched<kTex, kPersp, kGouraud, kGreater, kLanes>,
-                                   drawTriangleBatched<kTex, kPersp, kGouraud, kGreater, kLanes>};
-
-template <int kTex, bool kPersp, bool kGreater, Lanes kLanes>
-BatchedLoop byShading(bool gouraud) {
-    return gouraud ? kBatchedLoop<kTex, kPersp, true, kGreater, kLanes>
-                   : kBatchedLoop<kTex, kPersp, false, kGreater, kLanes>;
-}
-
-template <int kTex, bool kPersp, Lanes kLanes>
-BatchedLoop byDepth(const DrawState& st) {
-    const bool greater = st.zte && st.ztst == 3 && !st.zmsk;
-    return greater ? byShading<kTex, kPersp, true, kLanes>(st.gouraud)
-                   : byShading<kTex, kPersp, false, kLanes>(st.gouraud);
-}
-
-template <Lanes kLanes>
-BatchedLoop byTexture(const DrawState& st) {
-    const bool bilinear = st.tex.bilinear;
-    if (st.fst) {
-        return bilinear ? byDepth<2, false, kLanes>(st) : byDepth<1, false, kLanes>(st);
-    }
-    return bilinear ? byDepth<2, true, kLanes>(st) : byDepth<1, true, kLanes>(st);
-}
-
-BatchedLoop byLanes(const DrawState& st, Lanes lanes) {
-    switch (lanes) {
-        case Lanes::Avx512:
-            return byTexture<Lanes::Avx512>(st);
-        case Lanes::Avx2:
-            return byTexture<Lanes::Avx2>(st);
-        default:
-            return byTexture<Lanes::Sse2>(st);
-    }
-}
-
 }  // namespace
+
+HWY_EXPORT(BatchedLoopFor);
 
 bool stateKeepsBatchOrder(const SpanContext& c) {
     const DrawState& st = *c.st;
@@ -368,28 +355,14 @@ bool stateKeepsBatchOrder(const SpanContext& c) {
            batchKeepsOrder(c, whole);
 }
 
-RowsFunction batchedRows(const DrawState& st, Lanes lanes) {
-    return byLanes(st, lanes).rows;
+RowsFunction batchedRows(const DrawState& st) {
+    return HWY_DYNAMIC_DISPATCH(BatchedLoopFor)(st).rows;
 }
 
-TriangleFunction batchedTriangles(const DrawState& st, Lanes lanes) {
-    return byLanes(st, lanes).triangles;
+TriangleFunction batchedTriangles(const DrawState& st) {
+    return HWY_DYNAMIC_DISPATCH(BatchedLoopFor)(st).triangles;
 }
-
-#else
-
-bool stateKeepsBatchOrder(const SpanContext&) {
-    return false;
-}
-
-RowsFunction batchedRows(const DrawState&, Lanes) {
-    return nullptr;
-}
-
-TriangleFunction batchedTriangles(const DrawState&, Lanes) {
-    return nullptr;
-}
-
-#endif
 
 }  // namespace console::gs
+
+#endif

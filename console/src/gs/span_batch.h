@@ -5,17 +5,13 @@
 
 namespace console::gs {
 
-// The widest lanes a batched loop uses: SSE2; AVX2 for listing and shading; AVX2 for listing
-// and AVX-512 for shading. Use only lanes that the processor has (hasAvx2(), hasAvx512()).
-enum class Lanes { Sse2, Avx2, Avx512 };
-
 // For the common state with a 32-bit texture wrapped by plain repetition and combined by
-// modulate: the batched loop with the given lanes, specialised by the state's flags; nullptr
-// where the compiler targets no SSE2. Its context has a PendingPixels and the rows that draw
-// a primitive whose words could meet (SpanContext::unbatched).
-RowsFunction batchedRows(const DrawState& st, Lanes lanes);
+// modulate: the batched loop in the widest lanes the processor runs (Highway's choice, made at
+// each call), specialised by the state's flags. Its context has a PendingPixels and the rows
+// that draw a primitive whose words could meet (SpanContext::unbatched).
+RowsFunction batchedRows(const DrawState& st);
 // The same loop with the triangle set-up in it (see PreparedDraw::triangles).
-TriangleFunction batchedTriangles(const DrawState& st, Lanes lanes);
+TriangleFunction batchedTriangles(const DrawState& st);
 
 // Whether every primitive of the state keeps the order the batched loop needs, checked once
 // for the whole scissor rectangle: the texture lies apart from the rows the state can write,

@@ -9,7 +9,7 @@
 
 #include "gs/raster.h"
 #include "gs/rows.h"
-#include "gs/simd.h"
+#include "gs/double_pair.h"
 
 namespace console::gs {
 

@@ -1,19 +1,88 @@
-// The SSE2 pixel loop for textured primitives in the common state (32-bit frame, 24-bit
+// The one-pixel loop for textured primitives in the common state (32-bit frame, 24-bit
 // depth, no blending or tests besides depth) with a 32-bit texture and modulate: the vertex
-// colour is stepped as one register of four 16.16 lanes, the texels are filtered and
-// modulated in 16-bit lanes. It gives the same bits as the general loop in span.cpp.
-#include "gs/span_sse2.h"
+// colour is stepped as one vector of four 16.16 lanes, the texels are filtered and modulated
+// in 16-bit lanes (a pixel's four channels in fixed 128-bit Highway vectors, compiled for each
+// instruction set of the platform). It gives the same bits as the general loop in span.cpp.
+
+// Highway compiles this file once per target: it includes it again for each.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "gs/span_one_pixel.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+#include <hwy/highway.h>
 
 #include <algorithm>
 
-#include "gs/simd.h"
+#include "gs/row_walk-inl.h"
 #include "gs/span_common.h"
+#include "gs/span_one_pixel.h"
 
-namespace console::gs {
-
-#if BLOCKBREAK_GS_SSE2
-
+HWY_BEFORE_NAMESPACE();
+namespace console::gs::HWY_NAMESPACE {
 namespace {
+
+// A colour's four channels in 16-bit lanes, and two colours (the first in lanes 0-3).
+using D4 = hn::Full64<uint16_t>;
+using D8 = hn::Full128<uint16_t>;
+using V4 = hn::Vec<D4>;
+using V8 = hn::Vec<D8>;
+
+// The four channels of a 0xAABBGGRR colour, R in lane 0.
+HWY_INLINE V4 unpack(uint32_t c) {
+    const hn::Full32<uint32_t> d32;
+    return hn::PromoteTo(D4(), hn::BitCast(hn::Full32<uint8_t>(), hn::Set(d32, c)));
+}
+
+// Two colours: a in lanes 0-3, b in lanes 4-7.
+HWY_INLINE V8 unpack2(uint32_t a, uint32_t b) {
+    alignas(8) const uint32_t pair[2] = {a, b};
+    const hn::Full64<uint32_t> d32;
+    return hn::PromoteTo(D8(), hn::BitCast(hn::Full64<uint8_t>(), hn::Load(d32, pair)));
+}
+
+// Weights 256 - f in lanes 0-3 and f in lanes 4-7.
+HWY_INLINE V8 weights(uint32_t f) {
+    const D8 d;
+    const uint16_t w = static_cast<uint16_t>(f);
+    return hn::IfThenElse(hn::FirstN(d, 4), hn::Set(d, static_cast<uint16_t>(256 - w)),
+                          hn::Set(d, w));
+}
+
+// Bilinear blend of texels t00, t10 (top row) and t01, t11 with 8-bit fractions fu, fv:
+// rows first, then between them, each step truncating as the general loop's filter does.
+HWY_INLINE V4 bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fu,
+                       uint32_t fv) {
+    const D8 d;
+    const hn::Repartition<uint64_t, D8> d64;
+    const V8 wu = weights(fu);
+    const auto top = hn::BitCast(d64, hn::Mul(unpack2(t00, t10), wu));
+    const auto bottom = hn::BitCast(d64, hn::Mul(unpack2(t01, t11), wu));
+    // Lanes 0-3: the top row's sum, lanes 4-7: the bottom row's.
+    V8 rows = hn::Add(hn::BitCast(d, hn::InterleaveLower(d64, top, bottom)),
+                      hn::BitCast(d, hn::InterleaveUpper(d64, top, bottom)));
+    rows = hn::Mul(hn::ShiftRight<8>(rows), weights(fv));
+    return hn::ShiftRight<8>(hn::Add(hn::LowerHalf(D4(), rows), hn::UpperHalf(D4(), rows)));
+}
+
+// Gouraud colour in 16.16 fixed point (four 32-bit lanes) as 16-bit lanes clamped to 0..255.
+HWY_INLINE V4 vertexChannels(V32 fixed) {
+    const hn::Full128<int32_t> d32;
+    const hn::Full64<int16_t> d16;
+    const auto c = hn::DemoteTo(d16, hn::ShiftRight<16>(hn::BitCast(d32, fixed)));
+    return hn::BitCast(D4(), hn::Min(hn::Max(c, hn::Zero(d16)), hn::Set(d16, 255)));
+}
+
+// Modulate: min(255, T * C >> 7) per channel; alpha from the texture only with TCC.
+template <bool kTcc>
+HWY_INLINE uint32_t modulate(V4 texel, V4 vertex) {
+    const D4 d;
+    V4 product = hn::ShiftRight<7>(hn::Mul(texel, vertex));
+    if constexpr (!kTcc) {
+        product = hn::IfThenElse(hn::Eq(hn::Iota(d, 0), hn::Set(d, 3)), vertex, product);
+    }
+    // Products stay below 2^15, so the saturating narrowing clamps them to 255.
+    const auto bytes = hn::DemoteTo(hn::Full32<uint8_t>(), hn::BitCast(hn::Full64<int16_t>(), product));
+    return hn::GetLane(hn::BitCast(hn::Full32<uint32_t>(), bytes));
+}
 
 // Texel reads of the fast loop: a 32-bit texture, wrapped by plain repetition (a mask, the
 // scene's setting) with kRepeat, else by the general wrap.
@@ -40,9 +109,9 @@ struct TexelReader {
 
     // The texel colour at 16.16 texel coordinates, as 16-bit lanes.
     template <int kTex>
-    __m128i sample(int32_t tu, int32_t tv) const {
+    HWY_INLINE V4 sample(int32_t tu, int32_t tv) const {
         if constexpr (kTex == 1) {
-            return simd::unpack(fetch(row(wrappedV(tv >> 16)), wrappedU(tu >> 16)));
+            return unpack(fetch(row(wrappedV(tv >> 16)), wrappedU(tu >> 16)));
         } else {
             // Half a texel back puts the four taps' centres around the sample point.
             tu -= 0x8000;
@@ -50,7 +119,7 @@ struct TexelReader {
             const int32_t iu = tu >> 16, iv = tv >> 16;
             const uint32_t u0 = wrappedU(iu), u1 = wrappedU(iu + 1);
             const uint32_t row0 = row(wrappedV(iv)), row1 = row(wrappedV(iv + 1));
-            return simd::bilinear(fetch(row0, u0), fetch(row0, u1), fetch(row1, u0),
+            return bilinear(fetch(row0, u0), fetch(row0, u1), fetch(row1, u0),
                                   fetch(row1, u1), (static_cast<uint32_t>(tu) >> 8) & 0xFF,
                                   (static_cast<uint32_t>(tv) >> 8) & 0xFF);
         }
@@ -61,15 +130,13 @@ struct TexelReader {
     uint32_t base, stride;
 };
 
-// S * (1 / Q) * scale in both lanes (S, T, Q in lanes 0-2 of stq), clamped and truncated as
-// fixedFrom does (a NaN becomes the lower limit).
-inline void perspectiveTexel(__m128 stq, __m128 scale, int32_t& tu, int32_t& tv) {
-    const __m128 rq = _mm_div_ps(_mm_set1_ps(1.0f), _mm_shuffle_ps(stq, stq, 0xAA));
-    __m128 f = _mm_mul_ps(_mm_mul_ps(stq, rq), scale);
-    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
-    const __m128i fixed = _mm_cvttps_epi32(f);
-    tu = _mm_cvtsi128_si32(fixed);
-    tv = _mm_cvtsi128_si32(_mm_shuffle_epi32(fixed, 0x55));
+// S / Q * scale as 16.16 for both axes, as the general loop computes it: S times (1 / Q),
+// times the scale, clamped and truncated by fixedFrom (a NaN becomes the lower limit).
+HWY_INLINE void perspectiveTexel(const StqPlane& plane, int64_t x, float scaleU, float scaleV,
+                                 int32_t& tu, int32_t& tv) {
+    const float rq = 1.0f / plane.q.at(x);
+    tu = fixedFrom(plane.s.at(x) * rq * scaleU);
+    tv = fixedFrom(plane.t.at(x) * rq * scaleV);
 }
 
 // kGreater: the scene's depth mode, test "greater" with depth writes, known at compile time.
@@ -85,15 +152,13 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const uint32_t alphaBit = st.fba ? 0x80000000u : 0u;
     const TexelReader<kRepeat> texels(c);
     const SpanAttrs d = pixelSteps(plan);
-    const __m128i colourStep = colourLanes(plan, &RowStepper::dx);
-    const __m128i flatColour =
-        _mm_set_epi16(0, 0, 0, 0, static_cast<short>(c.flatA), static_cast<short>(c.flatB),
-                      static_cast<short>(c.flatG), static_cast<short>(c.flatR));
+    const V32 colourStep = colourLanes(plan, &RowStepper::dx);
+    alignas(8) const uint16_t flat[4] = {
+        static_cast<uint16_t>(c.flatR), static_cast<uint16_t>(c.flatG),
+        static_cast<uint16_t>(c.flatB), static_cast<uint16_t>(c.flatA)};
+    const V4 flatColour = hn::Load(D4(), flat);
 
-    SimdRowWalk<kGouraud, kPersp> rows(plan, st);
-
-    // The texture scale in lanes 0-1, beside S and T.
-    const __m128 scale = _mm_set_ps(0.0f, 0.0f, c.scaleV, c.scaleU);
+    RowWalk<kGouraud, kPersp> rows(plan, st);
 
     for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
         int64_t left, right;
@@ -104,7 +169,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                 u = rows.uAt(left);
                 v = rows.vAt(left);
             }
-            __m128i colour = kGouraud ? rows.colourAt(colourStep, left) : _mm_setzero_si128();
+            V32 colour = kGouraud ? rows.colourAt(colourStep, left) : hn::Zero(D32());
             const uint32_t zRow = rows.zRow(), fRow = rows.fRow();
             for (int64_t x = left; x < right; ++x) {
                 const uint32_t ux = static_cast<uint32_t>(x);
@@ -113,21 +178,21 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                 if (!zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu)) {
                     int32_t tu, tv;
                     if constexpr (kPersp) {
-                        perspectiveTexel(rows.stqAt(x), scale, tu, tv);
+                        perspectiveTexel(rows.stqPlane(), x, c.scaleU, c.scaleV, tu, tv);
                     } else {
                         tu = static_cast<int32_t>(u);
                         tv = static_cast<int32_t>(v);
                     }
-                    const __m128i vertex = kGouraud ? simd::colour(colour) : flatColour;
+                    const V4 vertex = kGouraud ? vertexChannels(colour) : flatColour;
                     mem[(fRow + ux) & kWordMask] =
-                        simd::modulate(texels.template sample<kTex>(tu, tv), vertex, kTcc) |
+                        modulate<kTcc>(texels.template sample<kTex>(tu, tv), vertex) |
                         alphaBit;
                     if (zWrite) {
                         mem[zIndex] = (mem[zIndex] & 0xFF000000u) | zValue;
                     }
                 }
                 if constexpr (kGouraud) {
-                    colour = _mm_add_epi32(colour, colourStep);
+                    colour = hn::Add(colour, colourStep);
                 }
                 z += d.z;
                 if constexpr (!kPersp) {
@@ -167,7 +232,8 @@ RowsFunction byWrap(const DrawState& st) {
 
 }  // namespace
 
-RowsFunction onePixelSse2Rows(const DrawState& st) {
+// This target's loop for a state.
+RowsFunction OnePixelRowsFor(const DrawState& st) {
     const bool bilinear = st.tex.bilinear;
     if (st.fst) {
         return bilinear ? byWrap<2, false>(st) : byWrap<1, false>(st);
@@ -175,12 +241,19 @@ RowsFunction onePixelSse2Rows(const DrawState& st) {
     return bilinear ? byWrap<2, true>(st) : byWrap<1, true>(st);
 }
 
-#else
+}  // namespace console::gs::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
 
-RowsFunction onePixelSse2Rows(const DrawState&) {
-    return nullptr;
+#if HWY_ONCE
+
+namespace console::gs {
+
+HWY_EXPORT(OnePixelRowsFor);
+
+RowsFunction onePixelRows(const DrawState& st) {
+    return HWY_DYNAMIC_DISPATCH(OnePixelRowsFor)(st);
 }
 
-#endif
-
 }  // namespace console::gs
+
+#endif
