@@ -5,31 +5,34 @@
 
 namespace console::gs::simd {
 
-// Two doubles worked on side by side, as plain scalars: the compiler keeps them in registers
-// and pairs them where the instruction set has lanes of doubles.
+// Two doubles worked on side by side in the compiler's generic vectors (GCC's and Clang's
+// vector extension): two lanes of an SSE2, NEON or SIMD128 register where the platform has
+// them, two scalars elsewhere. Every operation is the scalar one per lane, so the bits are
+// those of two scalars; as two plain doubles the set-up took more than twice as long on x86.
 class DoublePair {
   public:
-    DoublePair(double first, double second) : a_(first), b_(second) {}
+    DoublePair(double first, double second) : v_{first, second} {}
     static DoublePair both(double x) { return {x, x}; }
-    friend DoublePair operator+(DoublePair x, DoublePair y) { return {x.a_ + y.a_, x.b_ + y.b_}; }
-    friend DoublePair operator-(DoublePair x, DoublePair y) { return {x.a_ - y.a_, x.b_ - y.b_}; }
-    friend DoublePair operator*(DoublePair x, DoublePair y) { return {x.a_ * y.a_, x.b_ * y.b_}; }
+    friend DoublePair operator+(DoublePair x, DoublePair y) { return DoublePair(x.v_ + y.v_); }
+    friend DoublePair operator-(DoublePair x, DoublePair y) { return DoublePair(x.v_ - y.v_); }
+    friend DoublePair operator*(DoublePair x, DoublePair y) { return DoublePair(x.v_ * y.v_); }
     // A NaN lane becomes lo, as (x > lo ? x : lo) does.
     DoublePair clamp(double lo, double hi) const {
-        return {clampOne(a_, lo, hi), clampOne(b_, lo, hi)};
+        const Lanes low{lo, lo}, high{hi, hi};
+        Lanes v = v_ > low ? v_ : low;
+        v = v < high ? v : high;
+        return DoublePair(v);
     }
-    double first() const { return a_; }
-    double second() const { return b_; }
+    double first() const { return v_[0]; }
+    double second() const { return v_[1]; }
     // Truncation of both lanes (values already in range).
-    int64_t firstInt() const { return static_cast<int64_t>(a_); }
-    int64_t secondInt() const { return static_cast<int64_t>(b_); }
+    int64_t firstInt() const { return static_cast<int64_t>(v_[0]); }
+    int64_t secondInt() const { return static_cast<int64_t>(v_[1]); }
 
   private:
-    static double clampOne(double x, double lo, double hi) {
-        x = x > lo ? x : lo;
-        return x < hi ? x : hi;
-    }
-    double a_, b_;
+    using Lanes = double __attribute__((vector_size(16)));
+    explicit DoublePair(Lanes v) : v_(v) {}
+    Lanes v_;
 };
 
 }  // namespace console::gs::simd

@@ -38,7 +38,7 @@ struct PixelAttributes {
     uint64_t z = 0;
     V32 coords;
     V32 colour;
-    StqPlane stq{};
+    const StqPlane* stq = nullptr;  // the row walk's
 };
 
 // Stores a pixel's texture coordinates (S, T, Q at column x, or the stepped U and V) and colour
@@ -46,7 +46,7 @@ struct PixelAttributes {
 template <bool kPersp>
 HWY_INLINE void storePixel(PixelBatch& batch, int slot, const PixelAttributes& at, int64_t x) {
     if constexpr (kPersp) {
-        at.stq.at(x, batch.coords + slot * 4);
+        at.stq->at(x, batch.coords + slot * 4);
     } else {
         hn::Store(hn::BitCast(hn::Full128<float>(), at.coords), hn::Full128<float>(),
                   batch.coords + slot * 4);
@@ -96,13 +96,13 @@ HWY_INLINE void appendCoordsAndColours(PixelBatch& batch, int64_t x, int n, unsi
 // stored at once.
 class PixelGroups {
   public:
-    using DU = hn::CappedTag<uint32_t, PixelBatch::kLanes>;
+    using DU = hn::CappedTag<uint32_t, 8>;
     using DI = hn::RebindToSigned<DU>;
     using D16 = hn::Rebind<uint16_t, DU>;  // a stamp per lane
     using D64 = hn::Repartition<uint64_t, DU>;
 
     explicit PixelGroups(uint64_t dz) {
-        for (int k = 0; k < PixelBatch::kLanes; ++k) {
+        for (int k = 0; k < width(); ++k) {
             zOffsets_[k] = static_cast<uint64_t>(k) * dz;
         }
     }
@@ -171,9 +171,13 @@ class PixelGroups {
         const auto drawnU = hn::RebindMask(du, drawnMask);
         const auto lane = hn::Iota(du, 0);
         const int n = batch.count;
-        hn::CompressStore(hn::Add(hn::Set(du, g.fIndex), lane), drawnU, du, batch.frameIndex + n);
-        hn::CompressStore(hn::Add(hn::Set(du, g.zIndex), lane), drawnU, du, batch.depthIndex + n);
-        hn::CompressStore(depth, drawnU, du, batch.depth + n);
+        // (Compress and a whole store rather than CompressStore: AVX-512's compressing store to
+        // memory is slow on some processors, the compress within registers is not.)
+        const auto frames = hn::Add(hn::Set(du, g.fIndex), lane);
+        hn::StoreU(hn::Compress(frames, drawnU), du, batch.frameIndex + n);
+        const auto depths = hn::Add(hn::Set(du, g.zIndex), lane);
+        hn::StoreU(hn::Compress(depths, drawnU), du, batch.depthIndex + n);
+        hn::StoreU(hn::Compress(depth, drawnU), du, batch.depth + n);
         appendCoordsAndColours<kPersp, kGouraud>(batch, x, g.n, drawn, at, step);
         batch.count = n + std::popcount(drawn);
     }

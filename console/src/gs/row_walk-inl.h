@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "gs/raster.h"
 #include "gs/rows.h"
@@ -43,17 +44,34 @@ HWY_INLINE V32 lanesAt(V32 row, V32 step, int64_t x) {
 }
 
 // The S, T and Q planes on one row, evaluated at a column as FloatStepper::at() does (a
-// multiply, then an add in double precision, then one rounding to float). Plain doubles: the
-// page's SIMD128 has no lanes of doubles in Highway, and two scalar products cost no more here.
+// multiply, then an add in double precision, then one rounding to float), S and T side by
+// side and Q beside a zero. In the compiler's generic vectors (the page's SIMD128 has no lanes
+// of doubles in Highway); x86 computes each pair in one register.
 struct StqPlane {
-    FloatStepper s, t, q;
+    using Doubles = double __attribute__((vector_size(16)));
+    using Floats = float __attribute__((vector_size(8)));
+
+    StqPlane() = default;
+    StqPlane(const FloatStepper& s, const FloatStepper& t, const FloatStepper& q)
+        : stRow{s.row, t.row}, qRow{q.row, 0.0}, stDx{s.dx, t.dx}, qDx{q.dx, 0.0},
+          stDy{s.dy, t.dy}, qDy{q.dy, 0.0} {}
+
     // S, T, Q and a zero at column x into out[0..3].
     HWY_INLINE void at(int64_t x, float* out) const {
-        out[0] = s.at(x);
-        out[1] = t.at(x);
-        out[2] = q.at(x);
-        out[3] = 0.0f;
+        const double dx = static_cast<double>(x);
+        const Doubles vx{dx, dx};
+        const Floats st = __builtin_convertvector(stRow + stDx * vx, Floats);
+        const Floats q = __builtin_convertvector(qRow + qDx * vx, Floats);
+        std::memcpy(out, &st, sizeof st);
+        std::memcpy(out + 2, &q, sizeof q);
     }
+    // On to the next row.
+    void next() {
+        stRow += stDy;
+        qRow += qDy;
+    }
+
+    Doubles stRow{}, qRow{}, stDx{}, qDx{}, stDy{}, qDy{};
 };
 
 // The rows of a plan as the one-pixel and batched loops walk them, rather than through
@@ -123,9 +141,7 @@ class RowWalk {
             colourRow_ = hn::Add(colourRow_, colourRowStep_);
         }
         if constexpr (kPersp) {
-            stq_.s.next();
-            stq_.t.next();
-            stq_.q.next();
+            stq_.next();
         } else {
             uPlane_.next();
             vPlane_.next();

@@ -233,7 +233,7 @@ HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
         PixelAttributes at;
         at.z = lister.testsDepth() ? rows.zAt(left) : 0;
         if constexpr (kPersp) {
-            at.stq = rows.stqPlane();
+            at.stq = &rows.stqPlane();
         } else {
             alignas(16) const uint32_t uv[4] = {rows.uAt(left), rows.vAt(left), 0, 0};
             at.coords = hn::Load(D32(), uv);

@@ -134,9 +134,11 @@ struct TexelReader {
 // times the scale, clamped and truncated by fixedFrom (a NaN becomes the lower limit).
 HWY_INLINE void perspectiveTexel(const StqPlane& plane, int64_t x, float scaleU, float scaleV,
                                  int32_t& tu, int32_t& tv) {
-    const float rq = 1.0f / plane.q.at(x);
-    tu = fixedFrom(plane.s.at(x) * rq * scaleU);
-    tv = fixedFrom(plane.t.at(x) * rq * scaleV);
+    float stq[4];
+    plane.at(x, stq);
+    const float rq = 1.0f / stq[2];
+    tu = fixedFrom(stq[0] * rq * scaleU);
+    tv = fixedFrom(stq[1] * rq * scaleV);
 }
 
 // kGreater: the scene's depth mode, test "greater" with depth writes, known at compile time.
