@@ -24,7 +24,9 @@ struct PixelBatch {
     // A batch is shaded once it holds kCapacity pixels or more: a group of pixels listed
     // at once can take it past, up to kCapacity + kLanes - 1.
     static constexpr int kCapacity = 64;
-    static constexpr int kLanes = 16;       // the widest group listed at once
+    // The widest group listed at once: eight pixels (AVX2's lanes). AVX-512's sixteen list no
+    // faster: rows are short, and a group of sixteen is mostly a partial one.
+    static constexpr int kLanes = 8;
     static constexpr int kShadeLanes = 16;  // the widest group shaded at once
     static constexpr int kSlots = kCapacity + kShadeLanes;
     static_assert(kLanes <= kShadeLanes && kCapacity % kShadeLanes == 0);

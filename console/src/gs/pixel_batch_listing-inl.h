@@ -92,11 +92,11 @@ HWY_INLINE void appendCoordsAndColours(PixelBatch& batch, int64_t x, int n, unsi
 }
 
 // Groups of as many pixels as the target's vectors have 32-bit lanes, PixelBatch::kLanes at
-// most; the drawn pixels' indices and depths are compressed to the front of the lanes and
+// most (4 with SSE4, NEON and SIMD128, 8 with AVX2 and AVX-512); the drawn pixels' indices and depths are compressed to the front of the lanes and
 // stored at once.
 class PixelGroups {
   public:
-    using DU = hn::CappedTag<uint32_t, 8>;
+    using DU = hn::CappedTag<uint32_t, PixelBatch::kLanes>;
     using DI = hn::RebindToSigned<DU>;
     using D16 = hn::Rebind<uint16_t, DU>;  // a stamp per lane
     using D64 = hn::Repartition<uint64_t, DU>;
