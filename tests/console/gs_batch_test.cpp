@@ -1,7 +1,8 @@
 // The batched pixel loop of the common textured state, under each instruction set the processor
-// runs (groups of 4, 8 or 16 lanes), against the general one-pixel loop in the cases that random primitives hardly reach
-// (gs_loops_test.cpp walks the table with random ones): pixels of an earlier triangle still
-// waiting when a later one reads their words, and a Z step that wraps within a group.
+// runs (groups of 4, 8 or 16 lanes), against the general one-pixel loop in the cases that random
+// primitives hardly reach (gs_loops_test.cpp walks the table with random ones): pixels of an
+// earlier triangle still waiting when a later one reads their words, and a Z step that wraps within
+// a group.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,5 +1,7 @@
-// The batched loop's shading instruction sets that this processor runs (Highway's targets),
-// each chosen in turn for the calls of visit(name); the choice goes back to the widest after.
+// The instruction sets of the GS's Highway loops (the batched loop's listing and shading, the
+// one-pixel loop) that this processor runs, each chosen in turn for the calls of visit(name);
+// the choice goes back to the widest after. A loop's functions are chosen when its state's
+// loops are (loopsOf, chooseLoops), so choose them within visit.
 #pragma once
 
 #include <hwy/targets.h>

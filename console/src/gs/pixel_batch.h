@@ -14,7 +14,6 @@
 #include <emmintrin.h>
 #endif
 
-
 namespace console::gs {
 
 // Pixels waiting to be shaded. The loops read and shade whole groups of lanes; lanes past

@@ -92,8 +92,8 @@ HWY_INLINE void appendCoordsAndColours(PixelBatch& batch, int64_t x, int n, unsi
 }
 
 // Groups of as many pixels as the target's vectors have 32-bit lanes, PixelBatch::kLanes at
-// most (4 with SSE4, NEON and SIMD128, 8 with AVX2 and AVX-512); the drawn pixels' indices and depths are compressed to the front of the lanes and
-// stored at once.
+// most (4 with SSE4, NEON and SIMD128, 8 with AVX2 and AVX-512); the drawn pixels' indices and
+// depths are compressed to the front of the lanes and stored at once.
 class PixelGroups {
   public:
     using DU = hn::CappedTag<uint32_t, PixelBatch::kLanes>;
@@ -145,12 +145,10 @@ class PixelGroups {
         // words of the first and second half of the pixels, put in order.
         const auto z = hn::Set(d64, at.z);
         const auto low = hn::ShiftRight<16>(hn::Add(z, hn::Load(d64, zOffsets_)));
-        const auto high =
-            hn::ShiftRight<16>(hn::Add(z, hn::Load(d64, zOffsets_ + hn::Lanes(d64))));
+        const auto high = hn::ShiftRight<16>(hn::Add(z, hn::Load(d64, zOffsets_ + hn::Lanes(d64))));
         const auto depth = hn::ConcatEven(du, hn::BitCast(du, high), hn::BitCast(du, low));
-        const auto drawnMask =
-            hn::And(hn::Gt(hn::BitCast(di, depth), hn::BitCast(di, oldDepth)),
-                    hn::FirstN(di, static_cast<size_t>(g.n)));
+        const auto drawnMask = hn::And(hn::Gt(hn::BitCast(di, depth), hn::BitCast(di, oldDepth)),
+                                       hn::FirstN(di, static_cast<size_t>(g.n)));
         uint8_t bits[8] = {};
         hn::StoreMaskBits(di, drawnMask, bits);
         const unsigned drawn = static_cast<unsigned>(bits[0]) | static_cast<unsigned>(bits[1]) << 8;
@@ -158,8 +156,8 @@ class PixelGroups {
         // The stamps of the drawn pixels' depth words, then of their frame words.
         const D16 d16;
         const hn::RebindToSigned<D16> d16i;
-        const auto mark16 = hn::MaskFromVec(
-            hn::BitCast(d16, hn::DemoteTo(d16i, hn::VecFromMask(di, drawnMask))));
+        const auto mark16 =
+            hn::MaskFromVec(hn::BitCast(d16, hn::DemoteTo(d16i, hn::VecFromMask(di, drawnMask))));
         const auto current = hn::Set(d16, pending.currentStamp());
         markStamps(pending.stampsFrom(g.zIndex), mark16, current);
         if (!g.sharedSlots) {

@@ -53,8 +53,12 @@ struct StqPlane {
 
     StqPlane() = default;
     StqPlane(const FloatStepper& s, const FloatStepper& t, const FloatStepper& q)
-        : stRow{s.row, t.row}, qRow{q.row, 0.0}, stDx{s.dx, t.dx}, qDx{q.dx, 0.0},
-          stDy{s.dy, t.dy}, qDy{q.dy, 0.0} {}
+        : stRow{s.row, t.row},
+          qRow{q.row, 0.0},
+          stDx{s.dx, t.dx},
+          qDx{q.dx, 0.0},
+          stDy{s.dy, t.dy},
+          qDy{q.dy, 0.0} {}
 
     // S, T, Q and a zero at column x into out[0..3].
     HWY_INLINE void at(int64_t x, float* out) const {

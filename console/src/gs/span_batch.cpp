@@ -10,8 +10,8 @@
 // Highway compiles this file once per target: it includes it again for each.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "gs/span_batch.cpp"
-#include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/cache_control.h>
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
 #include <hwy/highway.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// What the pixel loops of span.cpp, span_one_pixel.cpp and span_batch.cpp share: the attributes at a pixel, their
-// stepping, and the walk over a primitive's rows.
+// What the pixel loops of span.cpp, span_one_pixel.cpp and span_batch.cpp share: the attributes at
+// a pixel, their stepping, and the walk over a primitive's rows.
 #pragma once
 
 #include <algorithm>

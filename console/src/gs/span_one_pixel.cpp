@@ -80,7 +80,8 @@ HWY_INLINE uint32_t modulate(V4 texel, V4 vertex) {
         product = hn::IfThenElse(hn::Eq(hn::Iota(d, 0), hn::Set(d, 3)), vertex, product);
     }
     // Products stay below 2^15, so the saturating narrowing clamps them to 255.
-    const auto bytes = hn::DemoteTo(hn::Full32<uint8_t>(), hn::BitCast(hn::Full64<int16_t>(), product));
+    const auto bytes =
+        hn::DemoteTo(hn::Full32<uint8_t>(), hn::BitCast(hn::Full64<int16_t>(), product));
     return hn::GetLane(hn::BitCast(hn::Full32<uint32_t>(), bytes));
 }
 
@@ -119,9 +120,9 @@ struct TexelReader {
             const int32_t iu = tu >> 16, iv = tv >> 16;
             const uint32_t u0 = wrappedU(iu), u1 = wrappedU(iu + 1);
             const uint32_t row0 = row(wrappedV(iv)), row1 = row(wrappedV(iv + 1));
-            return bilinear(fetch(row0, u0), fetch(row0, u1), fetch(row1, u0),
-                                  fetch(row1, u1), (static_cast<uint32_t>(tu) >> 8) & 0xFF,
-                                  (static_cast<uint32_t>(tv) >> 8) & 0xFF);
+            return bilinear(fetch(row0, u0), fetch(row0, u1), fetch(row1, u0), fetch(row1, u1),
+                            (static_cast<uint32_t>(tu) >> 8) & 0xFF,
+                            (static_cast<uint32_t>(tv) >> 8) & 0xFF);
         }
     }
 
@@ -155,9 +156,9 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const TexelReader<kRepeat> texels(c);
     const SpanAttrs d = pixelSteps(plan);
     const V32 colourStep = colourLanes(plan, &RowStepper::dx);
-    alignas(8) const uint16_t flat[4] = {
-        static_cast<uint16_t>(c.flatR), static_cast<uint16_t>(c.flatG),
-        static_cast<uint16_t>(c.flatB), static_cast<uint16_t>(c.flatA)};
+    alignas(8)
+        const uint16_t flat[4] = {static_cast<uint16_t>(c.flatR), static_cast<uint16_t>(c.flatG),
+                                  static_cast<uint16_t>(c.flatB), static_cast<uint16_t>(c.flatA)};
     const V4 flatColour = hn::Load(D4(), flat);
 
     RowWalk<kGouraud, kPersp> rows(plan, st);
@@ -187,8 +188,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     }
                     const V4 vertex = kGouraud ? vertexChannels(colour) : flatColour;
                     mem[(fRow + ux) & kWordMask] =
-                        modulate<kTcc>(texels.template sample<kTex>(tu, tv), vertex) |
-                        alphaBit;
+                        modulate<kTcc>(texels.template sample<kTex>(tu, tv), vertex) | alphaBit;
                     if (zWrite) {
                         mem[zIndex] = (mem[zIndex] & 0xFF000000u) | zValue;
                     }

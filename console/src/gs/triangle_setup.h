@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "gs/double_pair.h"
 #include "gs/raster.h"
 #include "gs/rows.h"
-#include "gs/double_pair.h"
 
 namespace console::gs {
 
