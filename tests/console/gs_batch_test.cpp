@@ -125,20 +125,26 @@ TEST(BatchedLoop, WaitsForAnEarlierTriangleWithinAGroup) {
         // The wide triangle's depth words twenty rows down are the small one's frame words.
         {"depth twenty rows before the frame", 0x8000 + 20 * 64, 0x8000, 24},
     };
-    for (const auto& c : cases) {
-        // The small one (in front, from row 4 and column 10) first, then the wide one, whose
-        // rows begin at column 12. Each keeps its own depth and frame words apart.
-        const int w = c.wideRow;
-        const std::vector<Vertex> triangles = {
-            vertex(10, 4, 0x800000), vertex(20, 4, 0x800000), vertex(15, 9, 0x800000),
-            vertex(12, w, 0x400000), vertex(60, w, 0x400000), vertex(36, w + 12, 0x400000),
-        };
-        const DrawState st = batchedState({c.name, c.frameWord, c.depthWord, 0x40000, 1});
-        std::vector<uint32_t> memory = noisyMemory();
-        for (uint32_t word = 0; word < 64 * 64; ++word) {
-            memory[(c.depthWord + word) & kWordMask] = 0;  // each passes where it is alone
+    // The small one (in front, from row 4) first, then the wide one, whose rows begin at column
+    // 12: the small one's pixels still wait at the start of the wide one's first group (column
+    // 10) or in the middle of a later one (column 30). Each keeps its own depth and frame
+    // words apart.
+    for (const int smallColumn : {10, 30}) {
+        for (const auto& c : cases) {
+            const int s = smallColumn, w = c.wideRow;
+            const std::vector<Vertex> triangles = {
+                vertex(s, 4, 0x800000),  vertex(s + 10, 4, 0x800000), vertex(s + 5, 9, 0x800000),
+                vertex(12, w, 0x400000), vertex(60, w, 0x400000),     vertex(36, w + 12, 0x400000),
+            };
+            const DrawState st = batchedState({c.name, c.frameWord, c.depthWord, 0x40000, 1});
+            std::vector<uint32_t> memory = noisyMemory();
+            for (uint32_t word = 0; word < 64 * 64; ++word) {
+                memory[(c.depthWord + word) & kWordMask] = 0;  // each passes where it is alone
+            }
+            expectSameAsGeneralLoop(
+                st, memory, triangles,
+                std::string(c.name) + ", small one at column " + std::to_string(smallColumn));
         }
-        expectSameAsGeneralLoop(st, memory, triangles, c.name);
     }
 }
 
