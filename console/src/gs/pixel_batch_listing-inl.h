@@ -38,7 +38,7 @@ struct PixelAttributes {
     uint64_t z = 0;
     V32 coords;
     V32 colour;
-    const StqPlane* stq = nullptr;  // the row walk's
+    StqPlane stq;
 };
 
 // Stores a pixel's texture coordinates (S, T, Q at column x, or the stepped U and V) and colour
@@ -46,7 +46,7 @@ struct PixelAttributes {
 template <bool kPersp>
 HWY_INLINE void storePixel(PixelBatch& batch, int slot, const PixelAttributes& at, int64_t x) {
     if constexpr (kPersp) {
-        at.stq->at(x, batch.coords + slot * 4);
+        at.stq.at(x, batch.coords + slot * 4);
     } else {
         hn::Store(hn::BitCast(hn::Full128<float>(), at.coords), hn::Full128<float>(),
                   batch.coords + slot * 4);

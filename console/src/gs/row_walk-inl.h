@@ -29,13 +29,18 @@ namespace hn = hwy::HWY_NAMESPACE;
 using D32 = hn::Full128<uint32_t>;
 using V32 = hn::Vec<D32>;
 
+// Four lanes from four values, built in registers (a vector loaded from four values just
+// stored would wait for the stores to reach memory).
+HWY_INLINE V32 fourLanes(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    const D32 d32;
+    return hn::InsertLane(hn::InsertLane(hn::InsertLane(hn::Set(d32, a), 1, b), 2, c), 3, d);
+}
+
 // The low 32 bits of one part of the four colour steppers, as four lanes: the colour loop
 // uses only those, and the low 32 bits of row + dx * x depend only on the low 32 bits of each.
 HWY_INLINE V32 colourLanes(const RowPlan& plan, uint64_t RowStepper::*part) {
-    alignas(16) const uint32_t lanes[4] = {
-        static_cast<uint32_t>(plan.r.*part), static_cast<uint32_t>(plan.g.*part),
-        static_cast<uint32_t>(plan.b.*part), static_cast<uint32_t>(plan.a.*part)};
-    return hn::Load(D32(), lanes);
+    return fourLanes(static_cast<uint32_t>(plan.r.*part), static_cast<uint32_t>(plan.g.*part),
+                     static_cast<uint32_t>(plan.b.*part), static_cast<uint32_t>(plan.a.*part));
 }
 
 // row + step * x in four 32-bit lanes, modulo 2^32.
@@ -44,38 +49,25 @@ HWY_INLINE V32 lanesAt(V32 row, V32 step, int64_t x) {
 }
 
 // The S, T and Q planes on one row, evaluated at a column as FloatStepper::at() does (a
-// multiply, then an add in double precision, then one rounding to float), S and T side by
-// side and Q beside a zero. In the compiler's generic vectors (the page's SIMD128 has no lanes
-// of doubles in Highway); x86 computes each pair in one register.
+// multiply, then an add in double precision, then one rounding to float): S, T, Q and a zero
+// side by side in the compiler's generic vectors, which AVX computes in one register and
+// narrower instruction sets in two (Highway has no lanes of doubles in SIMD128).
 struct StqPlane {
-    using Doubles = double __attribute__((vector_size(16)));
-    using Floats = float __attribute__((vector_size(8)));
+    using Doubles = double __attribute__((vector_size(32)));
+    using Floats = float __attribute__((vector_size(16)));
 
     StqPlane() = default;
     StqPlane(const FloatStepper& s, const FloatStepper& t, const FloatStepper& q)
-        : stRow{s.row, t.row},
-          qRow{q.row, 0.0},
-          stDx{s.dx, t.dx},
-          qDx{q.dx, 0.0},
-          stDy{s.dy, t.dy},
-          qDy{q.dy, 0.0} {}
+        : row{s.row, t.row, q.row, 0.0}, dx{s.dx, t.dx, q.dx, 0.0} {}
 
     // S, T, Q and a zero at column x into out[0..3].
     HWY_INLINE void at(int64_t x, float* out) const {
-        const double dx = static_cast<double>(x);
-        const Doubles vx{dx, dx};
-        const Floats st = __builtin_convertvector(stRow + stDx * vx, Floats);
-        const Floats q = __builtin_convertvector(qRow + qDx * vx, Floats);
-        std::memcpy(out, &st, sizeof st);
-        std::memcpy(out + 2, &q, sizeof q);
-    }
-    // On to the next row.
-    void next() {
-        stRow += stDy;
-        qRow += qDy;
+        const double vx = static_cast<double>(x);
+        const Floats stq = __builtin_convertvector(row + dx * Doubles{vx, vx, vx, vx}, Floats);
+        std::memcpy(out, &stq, sizeof stq);
     }
 
-    Doubles stRow{}, qRow{}, stDx{}, qDx{}, stDy{}, qDy{};
+    Doubles row{}, dx{};
 };
 
 // The rows of a plan as the one-pixel and batched loops walk them, rather than through
@@ -100,6 +92,7 @@ class RowWalk {
           colourRow_(colourLanes(plan, &RowStepper::row)),
           colourRowStep_(colourLanes(plan, &RowStepper::dy)),
           stq_{plan.s, plan.t, plan.q},
+          stqDy_{plan.s.dy, plan.t.dy, plan.q.dy, 0.0},
           zRow_(static_cast<uint32_t>(
               pixelIndex(st.zbuf, 32, 0, static_cast<uint32_t>(plan.rowBegin)))),
           fRow_(static_cast<uint32_t>(
@@ -125,7 +118,7 @@ class RowWalk {
     uint64_t zAt(int64_t x) const { return zPlane_.at(x); }
     HWY_INLINE V32 colourAt(V32 dx, int64_t x) const { return lanesAt(colourRow_, dx, x); }
     // S, T, Q and a zero, as FloatStepper::at() gives them.
-    const StqPlane& stqPlane() const { return stq_; }
+    StqPlane stqPlane() const { return stq_; }
     uint32_t uAt(int64_t x) const { return static_cast<uint32_t>(uPlane_.at(x)); }
     uint32_t vAt(int64_t x) const { return static_cast<uint32_t>(vPlane_.at(x)); }
     // Word indices of column 0 of the current row in the depth and frame buffers, not yet
@@ -145,7 +138,7 @@ class RowWalk {
             colourRow_ = hn::Add(colourRow_, colourRowStep_);
         }
         if constexpr (kPersp) {
-            stq_.next();
+            stq_.row += stqDy_;
         } else {
             uPlane_.next();
             vPlane_.next();
@@ -160,6 +153,7 @@ class RowWalk {
     RowStepper zPlane_, uPlane_, vPlane_;
     V32 colourRow_, colourRowStep_;
     StqPlane stq_;
+    StqPlane::Doubles stqDy_;
     uint32_t zRow_, fRow_, zStride_, fStride_;
 };
 

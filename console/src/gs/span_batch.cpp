@@ -212,13 +212,11 @@ HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
     step.colour = colourLanes(plan, &RowStepper::dx);
     if constexpr (!kPersp) {
         // U and V as integers, stepped with integer adds.
-        alignas(16) const uint32_t uv[4] = {d.u, d.v, 0, 0};
-        step.coords = hn::Load(D32(), uv);
+        step.coords = fourLanes(d.u, d.v, 0, 0);
     }
-    alignas(16) const uint32_t flat[4] = {
-        static_cast<uint32_t>(c.flatR) << 16, static_cast<uint32_t>(c.flatG) << 16,
-        static_cast<uint32_t>(c.flatB) << 16, static_cast<uint32_t>(c.flatA) << 16};
-    const V32 flatColour = hn::Load(D32(), flat);
+    const V32 flatColour = hn::ShiftLeft<16>(
+        fourLanes(static_cast<uint32_t>(c.flatR), static_cast<uint32_t>(c.flatG),
+                  static_cast<uint32_t>(c.flatB), static_cast<uint32_t>(c.flatA)));
     const PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
     PixelLister<kPersp, kGouraud, kGreater> lister(c, pending, step);
@@ -233,10 +231,9 @@ HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
         PixelAttributes at;
         at.z = lister.testsDepth() ? rows.zAt(left) : 0;
         if constexpr (kPersp) {
-            at.stq = &rows.stqPlane();
+            at.stq = rows.stqPlane();
         } else {
-            alignas(16) const uint32_t uv[4] = {rows.uAt(left), rows.vAt(left), 0, 0};
-            at.coords = hn::Load(D32(), uv);
+            at.coords = fourLanes(rows.uAt(left), rows.vAt(left), 0, 0);
         }
         at.colour = flatColour;
         if constexpr (kGouraud) {

@@ -34,9 +34,9 @@ HWY_INLINE V4 unpack(uint32_t c) {
 
 // Two colours: a in lanes 0-3, b in lanes 4-7.
 HWY_INLINE V8 unpack2(uint32_t a, uint32_t b) {
-    alignas(8) const uint32_t pair[2] = {a, b};
     const hn::Full64<uint32_t> d32;
-    return hn::PromoteTo(D8(), hn::BitCast(hn::Full64<uint8_t>(), hn::Load(d32, pair)));
+    const auto pair = hn::InsertLane(hn::Set(d32, a), 1, b);
+    return hn::PromoteTo(D8(), hn::BitCast(hn::Full64<uint8_t>(), pair));
 }
 
 // Weights 256 - f in lanes 0-3 and f in lanes 4-7.
@@ -156,10 +156,11 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
     const TexelReader<kRepeat> texels(c);
     const SpanAttrs d = pixelSteps(plan);
     const V32 colourStep = colourLanes(plan, &RowStepper::dx);
-    alignas(8)
-        const uint16_t flat[4] = {static_cast<uint16_t>(c.flatR), static_cast<uint16_t>(c.flatG),
-                                  static_cast<uint16_t>(c.flatB), static_cast<uint16_t>(c.flatA)};
-    const V4 flatColour = hn::Load(D4(), flat);
+    const V4 flatColour = hn::DemoteTo(
+        D4(),
+        hn::BitCast(hn::Full128<int32_t>(),
+                    fourLanes(static_cast<uint32_t>(c.flatR), static_cast<uint32_t>(c.flatG),
+                              static_cast<uint32_t>(c.flatB), static_cast<uint32_t>(c.flatA))));
 
     RowWalk<kGouraud, kPersp> rows(plan, st);
 
