@@ -75,6 +75,9 @@ struct PixelGroup {
     int n;
     uint32_t zIndex, fIndex;
     bool sharedSlots;  // the frame's stamp slots are the depth buffer's, or need no stamps
+    // Of a partial group: the words before it, as many as the lanes it lacks, are its row's own
+    // and within its 4096 words (read with it in one load).
+    bool rowBefore;
 };
 
 // Appends the coordinates and colours of a group's pixels as one pixel after another does:
@@ -133,6 +136,13 @@ class PixelGroups {
         hn::Vec<DU> oldDepth;
         if (g.n == lanes) [[likely]] {
             oldDepth = hn::LoadU(du, mem + g.zIndex);
+        } else if (g.rowBefore) {
+            // The group's words at the end of a whole group's load, moved to the front.
+            const int missing = lanes - g.n;
+            const auto before = hn::LoadU(du, mem + g.zIndex - static_cast<uint32_t>(missing));
+            const auto from =
+                hn::Min(hn::Add(hn::Iota(di, 0), hn::Set(di, missing)), hn::Set(di, lanes - 1));
+            oldDepth = hn::TableLookupLanes(before, hn::IndicesFromVec(du, from));
         } else {
             alignas(64) uint32_t words[PixelBatch::kLanes] = {};
             for (int k = 0; k < g.n; ++k) {

@@ -177,6 +177,8 @@ HWY_INLINE void listGroups(PixelLister<kPersp, kGouraud, true>& lister, PendingP
         int64_t n = std::min(right - x, width);
         n = std::min<int64_t>(n, 4096 - std::max(g.zIndex & 4095, g.fIndex & 4095));
         g.n = static_cast<int>(n);
+        const int64_t missing = width - n;
+        g.rowBefore = x - left >= missing && (g.zIndex & 4095) >= missing;
         const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * step.z;
         if (groupsFit && ((at.z | zLast) >> 40) == 0 && PixelGroups::noneWaiting(pending, g))
             [[likely]] {
