@@ -7,13 +7,6 @@
 #include <array>
 #include <cstdint>
 
-// The fill stores four words at a time with SSE2, and the font's groups (x86 only, below)
-// use AVX2.
-#if defined(__SSE2__)
-#define BLOCKBREAK_GS_SSE2 1
-#include <emmintrin.h>
-#endif
-
 namespace console::gs {
 
 // Pixels waiting to be shaded. The loops read and shade whole groups of lanes; lanes past
@@ -58,17 +51,6 @@ struct BatchShading {
 // 2 bilinear; kPersp: STQ coordinates.
 template <int kTex, bool kPersp>
 void shadeBatch(const BatchShading& sh, PixelBatch& batch);
-
-// The font's groups of eight pixels are built for x86 only, compiled for AVX2.
-#if defined(__x86_64__) || defined(__i386__)
-#define BLOCKBREAK_GS_WIDER 1
-#define BLOCKBREAK_AVX2_CODE __attribute__((target("avx2")))
-#else
-#define BLOCKBREAK_AVX2_CODE
-#endif
-
-// Whether the processor runs AVX2 (asked once).
-bool hasAvx2();
 
 // Listed pixels not yet written, kept across the primitives of one drawing state so that
 // small triangles fill whole batches. Whoever draws or reads local memory by other means

@@ -270,16 +270,6 @@ HWY_EXPORT(ShadeNearestSTQ);
 HWY_EXPORT(ShadeBilinearUV);
 HWY_EXPORT(ShadeBilinearSTQ);
 
-// The font's groups of pixels are written for x86's AVX2 alone; elsewhere this says no.
-bool hasAvx2() {
-#if defined(__x86_64__) || defined(__i386__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
-#else
-    return false;
-#endif
-}
-
 template <>
 void shadeBatch<1, false>(const BatchShading& sh, PixelBatch& batch) {
     HWY_DYNAMIC_DISPATCH(ShadeNearestUV)(sh, batch);

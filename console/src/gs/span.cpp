@@ -12,6 +12,11 @@
 #include "gs/span_common.h"
 #include "gs/texture.h"
 
+// The fill stores four words at a time with SSE2 where the build has it (x86).
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace console::gs {
 
 namespace {
@@ -487,7 +492,7 @@ void fillWords(uint32_t* mem, uint32_t first, std::size_t count, uint32_t value,
         const std::size_t run = std::min<std::size_t>(count, kLocalMemoryWords - first);
         uint32_t* p = mem + first;
         std::size_t i = 0;
-#if BLOCKBREAK_GS_SSE2
+#if defined(__SSE2__)
         // Four words a store: the compiler leaves these loops one word at a time.
         const __m128i words = _mm_set1_epi32(static_cast<int>(value));
         const __m128i kept = _mm_set1_epi32(static_cast<int>(keep));
