@@ -132,14 +132,23 @@ struct TexelReader {
 };
 
 // S / Q * scale as 16.16 for both axes, as the general loop computes it: S times (1 / Q),
-// times the scale, clamped and truncated by fixedFrom (a NaN becomes the lower limit).
-HWY_INLINE void perspectiveTexel(const StqPlane& plane, int64_t x, float scaleU, float scaleV,
-                                 int32_t& tu, int32_t& tv) {
-    float stq[4];
-    plane.at(x, stq);
-    const float rq = 1.0f / stq[2];
-    tu = fixedFrom(stq[0] * rq * scaleU);
-    tv = fixedFrom(stq[1] * rq * scaleV);
+// times the scale, clamped as fixedFrom does (a NaN becomes the lower limit) and truncated. S
+// and T side by side in lanes 0 and 1, beside the scale of each (scale).
+HWY_INLINE void perspectiveTexel(const StqPlane& plane, int64_t x,
+                                 hn::Vec<hn::Full128<float>> scale, int32_t& tu, int32_t& tv) {
+    const hn::Full128<float> df;
+    const hn::Full128<int32_t> di;
+    alignas(16) float lanes[4];
+    plane.at(x, lanes);
+    const auto stq = hn::Load(df, lanes);
+    const auto rq = hn::Div(hn::Set(df, 1.0f), hn::Broadcast<2>(stq));
+    auto f = hn::Mul(hn::Mul(stq, rq), scale);
+    const auto lo = hn::Set(df, -1.0e9f), hi = hn::Set(df, 1.0e9f);
+    f = hn::IfThenElse(hn::Gt(f, lo), f, lo);
+    f = hn::IfThenElse(hn::Lt(f, hi), f, hi);
+    const auto fixed = hn::ConvertTo(di, f);
+    tu = hn::GetLane(fixed);
+    tv = hn::ExtractLane(fixed, 1);
 }
 
 // kGreater: the scene's depth mode, test "greater" with depth writes, known at compile time.
@@ -162,6 +171,9 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                     fourLanes(static_cast<uint32_t>(c.flatR), static_cast<uint32_t>(c.flatG),
                               static_cast<uint32_t>(c.flatB), static_cast<uint32_t>(c.flatA))));
 
+    // The texture scale in lanes 0 and 1, beside S and T.
+    const auto scale = hn::InsertLane(hn::Set(hn::Full128<float>(), c.scaleU), 1, c.scaleV);
+
     RowWalk<kGouraud, kPersp> rows(plan, st);
 
     for (int64_t row = plan.rowBegin; row < plan.rowEnd; ++row, rows.next()) {
@@ -182,7 +194,7 @@ void drawRowsVector(const SpanContext& c, RowPlan& plan) {
                 if (!zte || depthPasses(ztst, zValue, mem[zIndex] & 0xFFFFFFu)) {
                     int32_t tu, tv;
                     if constexpr (kPersp) {
-                        perspectiveTexel(rows.stqPlane(), x, c.scaleU, c.scaleV, tu, tv);
+                        perspectiveTexel(rows.stqPlane(), x, scale, tu, tv);
                     } else {
                         tu = static_cast<int32_t>(u);
                         tv = static_cast<int32_t>(v);
