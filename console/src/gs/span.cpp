@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "gs/bands.h"
 #include "gs/font_groups.h"
@@ -11,11 +12,6 @@
 #include "gs/span_batch.h"
 #include "gs/span_common.h"
 #include "gs/texture.h"
-
-// The fill stores four words at a time with SSE2 where the build has it (x86).
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace console::gs {
 
@@ -492,23 +488,24 @@ void fillWords(uint32_t* mem, uint32_t first, std::size_t count, uint32_t value,
         const std::size_t run = std::min<std::size_t>(count, kLocalMemoryWords - first);
         uint32_t* p = mem + first;
         std::size_t i = 0;
-#if defined(__SSE2__)
-        // Four words a store: the compiler leaves these loops one word at a time.
-        const __m128i words = _mm_set1_epi32(static_cast<int>(value));
-        const __m128i kept = _mm_set1_epi32(static_cast<int>(keep));
-        auto* lanes = reinterpret_cast<__m128i*>(p);
+        // Four words a store, in the compiler's generic vectors (an SSE2, NEON or SIMD128
+        // register): the compiler leaves these loops one word at a time.
+        using Words = uint32_t __attribute__((vector_size(16)));
+        const Words words{value, value, value, value};
+        const Words kept{keep, keep, keep, keep};
+        const Words fresh = words & ~kept;
         if (keep == 0) {
             for (; i + 4 <= run; i += 4) {
-                _mm_storeu_si128(lanes + i / 4, words);
+                std::memcpy(p + i, &words, sizeof words);
             }
         } else {
-            const __m128i fresh = _mm_andnot_si128(kept, words);
             for (; i + 4 <= run; i += 4) {
-                const __m128i old = _mm_loadu_si128(lanes + i / 4);
-                _mm_storeu_si128(lanes + i / 4, _mm_or_si128(_mm_and_si128(old, kept), fresh));
+                Words old;
+                std::memcpy(&old, p + i, sizeof old);
+                const Words now = (old & kept) | fresh;
+                std::memcpy(p + i, &now, sizeof now);
             }
         }
-#endif
         for (; i < run; ++i) {
             p[i] = (p[i] & keep) | (value & ~keep);
         }
