@@ -179,6 +179,10 @@ int64_t DrawFontGroups(const FontRow& row, int64_t x, int64_t right) {
     return x;
 }
 
+size_t FontGroupLanes() {
+    return hn::Lanes(DU());
+}
+
 }  // namespace console::gs::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -187,8 +191,15 @@ HWY_AFTER_NAMESPACE();
 namespace console::gs {
 
 HWY_EXPORT(DrawFontGroups);
+HWY_EXPORT(FontGroupLanes);
 
 FontGroupsFunction fontGroups() {
+    // Groups pay from eight lanes on: in the page, groups of four (SIMD128) drew the glyphs
+    // several times slower than one pixel after another. SSE4 and NEON have the same four.
+    constexpr size_t kMinLanes = 8;
+    if (HWY_DYNAMIC_DISPATCH(FontGroupLanes)() < kMinLanes) {
+        return nullptr;
+    }
     return &HWY_DYNAMIC_DISPATCH(DrawFontGroups);
 }
 

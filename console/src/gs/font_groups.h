@@ -36,8 +36,9 @@ struct FontRow {
 // left to the one-pixel loop. Reads and writes no frame or depth word outside the group.
 using FontGroupsFunction = int64_t (*)(const FontRow& row, int64_t x, int64_t right);
 
-// The function for the widest instruction set the processor runs: asked once per primitive,
-// so that a glyph's short rows do not each pay for the choice.
+// The function for the widest instruction set the processor runs, or nullptr where its vectors
+// have fewer than eight lanes (one pixel after another is faster there): asked once per
+// primitive, so that a glyph's short rows do not each pay for the choice.
 FontGroupsFunction fontGroups();
 
 }  // namespace console::gs

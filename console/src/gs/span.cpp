@@ -399,7 +399,7 @@ void drawFontRows(const SpanContext& c, RowPlan& plan) {
             const uint32_t fRow = static_cast<uint32_t>(pixelIndex(p.frame, 32, 0, uy));
             int64_t x = left;
             // A row of one depth (a glyph's) goes a group of pixels at a time as far as it can.
-            if (!p.zte || d.z == 0) {
+            if (drawFontGroups != nullptr && (!p.zte || d.z == 0)) {
                 FontRow r;
                 r.mem = mem;
                 r.value = values.data();
