@@ -39,9 +39,7 @@ def press(browser, key, ms=150):
 
 def cdp(browser, command, params=None):
     """A Chrome DevTools Protocol command through chromedriver."""
-    answer = browser._request("POST", f"/session/{browser.session}/goog/cdp/execute",
-                              {"cmd": command, "params": params or {}})
-    return answer.get("value", answer)
+    return browser.command("POST", "/goog/cdp/execute", {"cmd": command, "params": params or {}})
 
 
 def print_profile(profile, top=25):

@@ -15,6 +15,7 @@
 
 #include "gs/font_groups.h"
 #include "gs/memory_layout.h"
+#include "gs/span_common.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace console::gs::HWY_NAMESPACE {
@@ -179,8 +180,9 @@ int64_t DrawFontGroups(const FontRow& row, int64_t x, int64_t right) {
     return x;
 }
 
-size_t FontGroupLanes() {
-    return hn::Lanes(DU());
+// This target's group function, or nullptr where it has too few lanes for groups to pay.
+FontGroupsFunction ChooseFontGroups() {
+    return hn::MaxLanes(DU()) >= kMinGroupLanes ? &DrawFontGroups : nullptr;
 }
 
 }  // namespace console::gs::HWY_NAMESPACE
@@ -190,17 +192,10 @@ HWY_AFTER_NAMESPACE();
 
 namespace console::gs {
 
-HWY_EXPORT(DrawFontGroups);
-HWY_EXPORT(FontGroupLanes);
+HWY_EXPORT(ChooseFontGroups);
 
 FontGroupsFunction fontGroups() {
-    // Groups pay from eight lanes on: in the page, groups of four (SIMD128) drew the glyphs
-    // several times slower than one pixel after another. SSE4 and NEON have the same four.
-    constexpr size_t kMinLanes = 8;
-    if (HWY_DYNAMIC_DISPATCH(FontGroupLanes)() < kMinLanes) {
-        return nullptr;
-    }
-    return &HWY_DYNAMIC_DISPATCH(DrawFontGroups);
+    return HWY_DYNAMIC_DISPATCH(ChooseFontGroups)();
 }
 
 }  // namespace console::gs

@@ -16,10 +16,6 @@ bool wordTexels(const DrawState& st) {
     return st.tex.psm == PS2_GS_PSMCT32 || st.tex.psm == PS2_GS_PSMZ32;
 }
 
-bool plainRepeat(const AxisWrap& w) {
-    return w.lo == INT32_MIN && w.hi == INT32_MAX && w.orMask == 0;
-}
-
 // The font's state and the models' besides the alpha test: a 32-bit frame without FBMSK, a
 // 24-bit depth buffer or none, no fog, destination alpha test or blending.
 bool commonStateAnyAlphaTest(const DrawState& st) {
@@ -47,7 +43,7 @@ bool modulatedWords(const DrawState& st) {
 
 // The same wrapped by plain repetition: the batched loop's.
 bool modulatedRepeatedWords(const DrawState& st) {
-    return modulatedWords(st) && plainRepeat(st.tex.wrapU) && plainRepeat(st.tex.wrapV);
+    return modulatedWords(st) && st.tex.wrapU.plainRepeat() && st.tex.wrapV.plainRepeat();
 }
 
 // 4-bit texels through a 32-bit colour table, any alpha test.

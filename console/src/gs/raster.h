@@ -33,6 +33,8 @@ struct AxisWrap {
         c = c > hi ? hi : c;
         return static_cast<int32_t>((static_cast<uint32_t>(c) & andMask) | orMask);
     }
+    // Wrapped by plain repetition alone (REPEAT): apply() is then c & andMask.
+    bool plainRepeat() const { return lo == INT32_MIN && hi == INT32_MAX && orMask == 0; }
 };
 
 struct TextureState {

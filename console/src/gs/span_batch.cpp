@@ -49,10 +49,6 @@ bool smallZStep(uint64_t dz) {
 // setting up a group.
 constexpr int64_t kMinGroupRow = 8;
 
-// Groups pay from eight lanes on: groups of four (SSE4, NEON, SIMD128) listed slower than one
-// pixel after another (in the page, a quarter fewer frames).
-constexpr size_t kMinGroupLanes = 8;
-
 }  // namespace
 
 }  // namespace console::gs
@@ -225,7 +221,6 @@ HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
                   static_cast<uint32_t>(c.flatB), static_cast<uint32_t>(c.flatA)));
     const PixelGroups groups(d.z);
     const bool groupsFit = smallZStep(d.z);
-    const bool groupsPay = static_cast<size_t>(PixelGroups::width()) >= kMinGroupLanes;
     PixelLister<kPersp, kGouraud, kGreater> lister(c, pending, step);
 
     RowWalk<kGouraud, kPersp> rows(plan, *c.st);
@@ -246,8 +241,8 @@ HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
         if constexpr (kGouraud) {
             at.colour = rows.colourAt(step.colour, left);
         }
-        if constexpr (kGreater) {
-            if (groupsPay && right - left >= kMinGroupRow) {
+        if constexpr (kGreater && hn::MaxLanes(PixelGroups::DU()) >= kMinGroupLanes) {
+            if (right - left >= kMinGroupRow) {
                 prefetchRow(c.mem, zRow + rows.zStride(), left, right);
                 listGroups<kPersp, kGouraud>(lister, pending, c.mem, groups, groupsFit, at, step,
                                              zRow, fRow, left, right);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "gs/raster.h"
@@ -18,6 +19,12 @@ inline int32_t fixedFrom(float f) {
     f = f < kLimit ? f : kLimit;
     return static_cast<int32_t>(f);
 }
+
+// The loops that draw a row's pixels a group of lanes at a time (the batched loop's listing, the
+// font's) do so only where the target has this many 32-bit lanes: groups of four (SSE4, NEON,
+// SIMD128) drew slower than one pixel after another (in the page, a quarter fewer frames, and
+// the glyphs several times slower).
+inline constexpr size_t kMinGroupLanes = 8;
 
 // A pixel's depth from its 16.16 stepper value, clamped to the buffer's largest value.
 inline uint32_t clampDepth(uint64_t zFixed, uint32_t zmax) {

@@ -225,14 +225,10 @@ RowsFunction byShading(bool gouraud) {
                    : drawRowsVector<kTex, kPersp, false, kRepeat, kGreater, kTcc>;
 }
 
-bool plainRepeat(const AxisWrap& w) {
-    return w.lo == INT32_MIN && w.hi == INT32_MAX && w.orMask == 0;
-}
-
 template <int kTex, bool kPersp>
 RowsFunction byWrap(const DrawState& st) {
     const bool tcc = st.tex.tcc;
-    if (!plainRepeat(st.tex.wrapU) || !plainRepeat(st.tex.wrapV)) {
+    if (!st.tex.wrapU.plainRepeat() || !st.tex.wrapV.plainRepeat()) {
         return tcc ? byShading<kTex, kPersp, false, false, true>(st.gouraud)
                    : byShading<kTex, kPersp, false, false, false>(st.gouraud);
     }
