@@ -145,8 +145,10 @@ class PixelLister {
 };
 
 // The next row's depth words around this row's columns (most edges move a few pixels from row
-// to row), fetched while this row is listed.
-HWY_INLINE void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left, int64_t right) {
+// to row), fetched while this row is listed. Only rows listed in groups prefetch, and a build
+// of only targets too narrow for groups (the page's) has none.
+[[maybe_unused]] HWY_INLINE void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left,
+                                             int64_t right) {
     for (int64_t x = left - 8; x < right + 8; x += 16) {
         hwy::Prefetch(mem + ((zRow + static_cast<uint32_t>(x)) & kWordMask));
     }
