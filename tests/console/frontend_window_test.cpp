@@ -32,6 +32,7 @@
 #include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/window.h"
 #include "ps2gs.h"
+#include "stalled_manager.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ using console::host::Frame;
 using console::host::Rect;
 using console::host::WindowFrontend;
 using console::host::WindowOptions;
+using console::test::StalledManager;
 using namespace std::chrono_literals;
 
 // Also picks SDL's software renderer: the GL driver of a virtual X server allocates on threads
@@ -298,9 +300,11 @@ TEST_F(Window, FullScreenCoversTheScreenWithoutAWindowManager) {
 // An X server of the test's own, with a window manager: Xvfb on a display number it picks
 // (so the tests that share the suite's display are never disturbed) and Openbox on it. Both
 // are ended with the object.
-class ManagedDisplay {
+// An X server of the test's own, with Openbox managing its windows or with no manager.
+class OwnDisplay {
   public:
-    ManagedDisplay() {
+    enum class Manager { openbox, none };
+    explicit OwnDisplay(Manager manager) {
         if (std::system("command -v Xvfb >/dev/null && command -v openbox >/dev/null && "
                         "command -v xprop >/dev/null && command -v xwininfo >/dev/null") != 0) {
             missing_ = "Xvfb, openbox, xprop or xwininfo is not installed";
@@ -328,6 +332,10 @@ class ManagedDisplay {
         if (number.empty())
             return;
         name_ = ":" + number;
+        if (manager == Manager::none) {
+            ready_ = true;
+            return;
+        }
         manager_ = fork();
         if (manager_ == 0) {
             quiet();
@@ -339,13 +347,13 @@ class ManagedDisplay {
         const std::string check =
             "xprop -display " + name_ +
             " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
-        for (int attempt = 0; attempt < 1000 && !managed_; ++attempt) {
-            managed_ = std::system(check.c_str()) == 0;
-            if (!managed_)
+        for (int attempt = 0; attempt < 1000 && !ready_; ++attempt) {
+            ready_ = std::system(check.c_str()) == 0;
+            if (!ready_)
                 std::this_thread::sleep_for(20ms);
         }
     }
-    ~ManagedDisplay() {
+    ~OwnDisplay() {
         for (pid_t pid : {manager_, server_}) {
             if (pid > 0) {
                 kill(pid, SIGTERM);
@@ -353,11 +361,11 @@ class ManagedDisplay {
             }
         }
     }
-    ManagedDisplay(const ManagedDisplay&) = delete;
-    ManagedDisplay& operator=(const ManagedDisplay&) = delete;
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
 
     const std::string& missing() const { return missing_; }
-    bool ready() const { return managed_; }
+    bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
 
   private:
@@ -370,7 +378,21 @@ class ManagedDisplay {
     std::string name_;
     pid_t server_ = -1;
     pid_t manager_ = -1;
-    bool managed_ = false;
+    bool ready_ = false;
+};
+
+// Points DISPLAY at another server while it lives.
+class DisplayOverride {
+  public:
+    explicit DisplayOverride(const std::string& name) : suite_(std::getenv("DISPLAY")) {
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~DisplayOverride() { setenv("DISPLAY", suite_.c_str(), 1); }
+    DisplayOverride(const DisplayOverride&) = delete;
+    DisplayOverride& operator=(const DisplayOverride&) = delete;
+
+  private:
+    std::string suite_;
 };
 
 // The window's own area on the screen (inside any frame), as the X server has it.
@@ -404,13 +426,12 @@ std::optional<Rect> clientPlacement(const std::string& display) {
 TEST(WindowManaged, FullScreenCoversTheScreenAndReturnsToTheSamePlace) {
     if (!haveDisplay())
         GTEST_SKIP() << "no X display (run under xvfb-run)";
-    const ManagedDisplay display;
+    const OwnDisplay display(OwnDisplay::Manager::openbox);
     if (!display.missing().empty())
         GTEST_SKIP() << display.missing();
     ASSERT_TRUE(display.ready()) << "no window manager came up on " << display.name();
-    const std::string suiteDisplay = std::getenv("DISPLAY");
-    setenv("DISPLAY", display.name().c_str(), 1);
     {
+        const DisplayOverride onto(display.name());
         WindowOptions options;
         options.closeGraceMilliseconds = -1;
         std::string error;
@@ -451,7 +472,41 @@ TEST(WindowManaged, FullScreenCoversTheScreenAndReturnsToTheSamePlace) {
                       windowed);
         }
     }
-    setenv("DISPLAY", suiteDisplay.c_str(), 1);
+}
+
+// The map request of the new window taken and then left unanswered: the window asks again;
+// with the manager gone the server maps it; with one that keeps every request, opening fails
+// after its time limit with a message instead of hanging.
+TEST(WindowManaged, AMapRequestTheManagerNeverAnswersEndsInTime) {
+    if (!haveDisplay())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const OwnDisplay display(OwnDisplay::Manager::none);
+    if (!display.missing().empty())
+        GTEST_SKIP() << display.missing();
+    ASSERT_TRUE(display.ready()) << "no X server came up";
+    const DisplayOverride onto(display.name());
+    struct Case {
+        StalledManager::Then then;
+        bool opens;
+    };
+    for (const Case c :
+         {Case{StalledManager::Then::leave, true}, Case{StalledManager::Then::keep, false}}) {
+        SCOPED_TRACE(c.opens);
+        StalledManager manager(display.name(), c.then);
+        ASSERT_TRUE(manager.connected());
+        WindowOptions options;
+        options.closeGraceMilliseconds = -1;
+        options.showLimitMilliseconds = 3000;
+        std::string error;
+        auto window = WindowFrontend::open(options, &error);
+        EXPECT_EQ(manager.requests(), 1);
+        if (c.opens) {
+            EXPECT_TRUE(window) << error;
+        } else {
+            EXPECT_FALSE(window);
+            EXPECT_EQ(error, "the window manager did not show the window within 3 s");
+        }
+    }
 }
 
 // F12 switches the virtual console away; the window keeps running and a second F12 brings

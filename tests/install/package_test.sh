@@ -20,7 +20,7 @@ for f in ./usr/bin/blockbreak ./usr/libexec/blockbreak/blockbreak ./usr/share/bl
   grep -q " $f\$" <<<"$contents" || fail "$f is not in the package"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl2 libpng16 libelf1 libc6; do
+for lib in libsdl2 libx11-6 libpng16 libelf1 libc6; do
   grep -q "$lib" <<<"$depends" || fail "no dependency on $lib: $depends"
 done
 if command -v lintian >/dev/null; then

@@ -31,6 +31,7 @@
 #include "platform/desktop/screenshot.h"
 #include "platform/desktop/sdl_audio.h"
 #include "platform/desktop/sdl_input.h"
+#include "platform/desktop/window_show.h"
 
 namespace console::host {
 namespace {
@@ -220,10 +221,14 @@ std::string WindowFrontend::Session::open() {
     controllersStarted = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     const Rect start = placeWindow(desktop(), Borders{}, kDefaultWidth * options.scale,
                                    kDefaultHeight * options.scale);
-    window.reset(SDL_CreateWindow("blockbreak", start.x, start.y, start.w, start.h,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    window.reset(
+        SDL_CreateWindow("blockbreak", start.x, start.y, start.w, start.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window)
         return std::string("SDL window: ") + SDL_GetError();
+    if (!showWindowWithin(window.get(), std::chrono::milliseconds(options.showLimitMilliseconds)))
+        return "the window manager did not show the window within " +
+               std::to_string(options.showLimitMilliseconds / 1000) + " s";
     renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     // A window system without a shared-memory picture for windows (Wayland without X): the
     // renderer SDL picks there.

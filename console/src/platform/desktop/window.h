@@ -41,6 +41,9 @@ struct WindowOptions {
     // or swap within this time (it may be busy in a loop of its own), the process is ended
     // from the window's thread at once (endProcessAtOnce). Negative: never.
     int closeGraceMilliseconds = 500;
+    // How long a new window may take to be shown: a window manager answers in milliseconds, a
+    // busy one in a second or two. One that never shows it makes opening fail after this.
+    int showLimitMilliseconds = 20000;
 };
 
 // What the window shows, read back from its thread: the contents as drawn and the place the
