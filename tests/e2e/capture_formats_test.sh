@@ -16,9 +16,12 @@ done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# The descriptor numbers the game prints for its sound devices depend on what else holds one
+# at that moment (the sanitizers' runtime opens and closes pipes on other threads): only the
+# rest is compared.
 plain() {
   tr -d '\n' <"$1" | sed -e 's/vmem_ addr:[0-9a-f]*//g' -e 's/write_targa, writing tga file //g' \
-    -e 's/write_ppm, writing ppm file //g'
+    -e 's/write_ppm, writing ppm file //g' -e 's/\(dsp1\{0,1\}ID=\)[0-9]*/\1N/g'
 }
 for f in "$data"/*; do [ -f "$f" ] && ln -s "$f" "$tmp/"; done
 cd "$tmp"
@@ -35,7 +38,8 @@ for mode in -640x480 -pal; do
   # The standard output differs only by the writers' announcements (the title's load prints a
   # buffer address, which differs from run to run, and no line break).
   for ext in tga ppm bmp; do
-    [ "$(plain "out.$ext")" = "$(plain out.png)" ] || fail "standard output of the $ext run"
+    [ "$(plain "out.$ext")" = "$(plain out.png)" ] ||
+      fail "standard output of the $ext run: '$(plain "out.$ext")' against '$(plain out.png)'"
   done
   pamfile "shot$mode.ppm" | grep -q "PPM raw" || fail "pamfile: $(pamfile "shot$mode.ppm")"
   pnmtopng "shot$mode.ppm" >"netpbm-ppm$mode.png"
