@@ -344,9 +344,10 @@ def keep_screenshot(browser, name):
             file.write(base64.b64decode(browser.command("GET", "/screenshot")))
 
 
-def check_layout(browser, orientation):
-    """The touch controls within the screen and off the picture, the picture at its aspect
-    across the screen's narrow side."""
+def check_layout(browser, orientation, fill=0.97):
+    """The touch controls within the screen, off the picture and big enough for a finger; the
+    picture at its aspect, taking at least `fill` of the screen's narrow side (on a small screen
+    held sideways the picture gives way to the controls beside it)."""
     layout = browser.run("""
         const box = (e) => { const r = e.getBoundingClientRect();
                              return [r.left, r.top, r.right, r.bottom]; };
@@ -364,13 +365,15 @@ def check_layout(browser, orientation):
     shown_width, shown_height = right - left, bottom - top
     if abs(shown_width / shown_height - 4 / 3) > 0.02:
         raise Failure(f"{orientation}: the picture is {shown_width}x{shown_height}")
-    if (shown_width if width < height else shown_height) < 0.97 * min(width, height):
+    if (shown_width if width < height else shown_height) < fill * min(width, height):
         raise Failure(f"{orientation}: the picture is {shown_width}x{shown_height} on {width}x{height}")
     for name, (x0, y0, x1, y1) in layout["controls"]:
         if x0 < 0 or y0 < 0 or x1 > width or y1 > height:
             raise Failure(f"{orientation}: {name} at {x0},{y0}..{x1},{y1} is off the screen")
         if x0 < right and left < x1 and y0 < bottom and top < y1:
             raise Failure(f"{orientation}: {name} covers the picture")
+        if (name == "stick" or name.startswith("touch-")) and min(x1 - x0, y1 - y0) < 28:
+            raise Failure(f"{orientation}: {name} is {x1 - x0}x{y1 - y0}, too small to touch")
     print(f"ok: touch controls laid out {orientation}")
 
 
@@ -574,6 +577,13 @@ def play_on_phone(browser, page, title, at_rest):
     wait_until("the sideways layout", lambda: browser.run("return innerWidth") == 844)
     check_layout(browser, "sideways")
     keep_screenshot(browser, "phone-sideways")
+    # Smaller phones, both ways up: the controls shrink to fit beside or below the picture.
+    for width, height, fill in ((360, 640, 0.97), (640, 360, 0.7), (320, 568, 0.97),
+                                (568, 320, 0.6)):
+        set_screen(browser, width, height, touch=True)
+        wait_until(f"the {width}x{height} layout",
+                   lambda: browser.run("return [innerWidth, innerHeight]") == [width, height])
+        check_layout(browser, f"{width}x{height}", fill)
 
 
 def offline(browser, server, page_folder, data, title, at_rest):
