@@ -297,10 +297,9 @@ TEST_F(Window, FullScreenCoversTheScreenWithoutAWindowManager) {
     EXPECT_EQ(backServer, windowed.second) << "F11 again gives the window its place back";
 }
 
-// An X server of the test's own, with a window manager: Xvfb on a display number it picks
-// (so the tests that share the suite's display are never disturbed) and Openbox on it. Both
-// are ended with the object.
-// An X server of the test's own, with Openbox managing its windows or with no manager.
+// An X server of the test's own: Xvfb on a display number it picks (so the tests that share
+// the suite's display are never disturbed), with Openbox managing its windows or with no
+// manager. Both are ended with the object.
 class OwnDisplay {
   public:
     enum class Manager { openbox, none };
@@ -395,6 +394,28 @@ class DisplayOverride {
     std::string suite_;
 };
 
+// A test with DISPLAY pointing at an X server of its own for its whole length.
+template <OwnDisplay::Manager kManager>
+class OnOwnDisplay : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!haveDisplay())
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        display_.emplace(kManager);
+        if (!display_->missing().empty())
+            GTEST_SKIP() << display_->missing();
+        ASSERT_TRUE(display_->ready()) << "no X server or window manager came up on " << name();
+        onto_.emplace(name());
+    }
+    const std::string& name() const { return display_->name(); }
+
+  private:
+    std::optional<OwnDisplay> display_;
+    std::optional<DisplayOverride> onto_;  // ends before the server does
+};
+using WindowManaged = OnOwnDisplay<OwnDisplay::Manager::openbox>;
+using WindowStalledManager = OnOwnDisplay<OwnDisplay::Manager::none>;
+
 // The window's own area on the screen (inside any frame), as the X server has it.
 std::optional<Rect> clientPlacement(const std::string& display) {
     const std::string command = "xwininfo -display " + display + " -name blockbreak 2>/dev/null";
@@ -423,68 +444,52 @@ std::optional<Rect> clientPlacement(const std::string& display) {
 
 // Under a window manager, which frames the window: full screen covers the whole screen from
 // its corner, and every return puts the window back where it was.
-TEST(WindowManaged, FullScreenCoversTheScreenAndReturnsToTheSamePlace) {
-    if (!haveDisplay())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    const OwnDisplay display(OwnDisplay::Manager::openbox);
-    if (!display.missing().empty())
-        GTEST_SKIP() << display.missing();
-    ASSERT_TRUE(display.ready()) << "no window manager came up on " << display.name();
-    {
-        const DisplayOverride onto(display.name());
-        WindowOptions options;
-        options.closeGraceMilliseconds = -1;
-        std::string error;
-        auto window = WindowFrontend::open(options, &error);
-        ASSERT_TRUE(window) << error;
-        window->present(Frame{quadrants(64, 48, kRed, kGreen, kBlue, kWhite), 4.0 / 3.0, 1});
-        // The window's place once the server has it where SDL does.
-        auto until = [&](auto done) {
-            Rect server;
-            for (int attempt = 0; attempt < 500; ++attempt) {
-                auto read = window->readWindow();
-                if (read.wait_for(10s) != std::future_status::ready)
-                    break;
-                const auto shot = read.get();
-                server = clientPlacement(display.name()).value_or(Rect{});
-                if (done(shot, server))
-                    break;
-                std::this_thread::sleep_for(20ms);
-            }
-            return server;
-        };
-        const Rect windowed = until([](const console::host::WindowShot& shot, const Rect& server) {
-            return !shot.fullscreen && server == shot.placement && shot.contents.width == server.w;
-        });
-        ASSERT_GT(windowed.w, 0);
-        const Rect screen{0, 0, 1280, 1024};
-        for (int toggle = 0; toggle < 2; ++toggle) {
-            SCOPED_TRACE(toggle);
-            pressKey(SDLK_F11);
-            EXPECT_EQ(until([&](const auto& shot, const Rect& server) {
-                          return shot.fullscreen && server == screen;
-                      }),
-                      screen);
-            pressKey(SDLK_F11);
-            EXPECT_EQ(until([&](const auto& shot, const Rect& server) {
-                          return !shot.fullscreen && server == windowed;
-                      }),
-                      windowed);
+TEST_F(WindowManaged, FullScreenCoversTheScreenAndReturnsToTheSamePlace) {
+    WindowOptions options;
+    options.closeGraceMilliseconds = -1;
+    std::string error;
+    auto window = WindowFrontend::open(options, &error);
+    ASSERT_TRUE(window) << error;
+    window->present(Frame{quadrants(64, 48, kRed, kGreen, kBlue, kWhite), 4.0 / 3.0, 1});
+    // The window's place once the server has it where SDL does.
+    auto until = [&](auto done) {
+        Rect server;
+        for (int attempt = 0; attempt < 500; ++attempt) {
+            auto read = window->readWindow();
+            if (read.wait_for(10s) != std::future_status::ready)
+                break;
+            const auto shot = read.get();
+            server = clientPlacement(name()).value_or(Rect{});
+            if (done(shot, server))
+                break;
+            std::this_thread::sleep_for(20ms);
         }
+        return server;
+    };
+    const Rect windowed = until([](const console::host::WindowShot& shot, const Rect& server) {
+        return !shot.fullscreen && server == shot.placement && shot.contents.width == server.w;
+    });
+    ASSERT_GT(windowed.w, 0);
+    const Rect screen{0, 0, 1280, 1024};
+    for (int toggle = 0; toggle < 2; ++toggle) {
+        SCOPED_TRACE(toggle);
+        pressKey(SDLK_F11);
+        EXPECT_EQ(until([&](const auto& shot, const Rect& server) {
+                      return shot.fullscreen && server == screen;
+                  }),
+                  screen);
+        pressKey(SDLK_F11);
+        EXPECT_EQ(until([&](const auto& shot, const Rect& server) {
+                      return !shot.fullscreen && server == windowed;
+                  }),
+                  windowed);
     }
 }
 
 // The map request of the new window taken and then left unanswered: the window asks again;
 // with the manager gone the server maps it; with one that keeps every request, opening fails
 // after its time limit with a message instead of hanging.
-TEST(WindowManaged, AMapRequestTheManagerNeverAnswersEndsInTime) {
-    if (!haveDisplay())
-        GTEST_SKIP() << "no X display (run under xvfb-run)";
-    const OwnDisplay display(OwnDisplay::Manager::none);
-    if (!display.missing().empty())
-        GTEST_SKIP() << display.missing();
-    ASSERT_TRUE(display.ready()) << "no X server came up";
-    const DisplayOverride onto(display.name());
+TEST_F(WindowStalledManager, AMapRequestTheManagerNeverAnswersEndsInTime) {
     struct Case {
         StalledManager::Then then;
         bool opens;
@@ -492,7 +497,7 @@ TEST(WindowManaged, AMapRequestTheManagerNeverAnswersEndsInTime) {
     for (const Case c :
          {Case{StalledManager::Then::leave, true}, Case{StalledManager::Then::keep, false}}) {
         SCOPED_TRACE(c.opens);
-        StalledManager manager(display.name(), c.then);
+        StalledManager manager(name(), c.then);
         ASSERT_TRUE(manager.connected());
         WindowOptions options;
         options.closeGraceMilliseconds = -1;
