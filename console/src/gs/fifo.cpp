@@ -148,6 +148,7 @@ void Fifo::run() {
             // Room for a waiting producer once it has what it waits for. (A drain is woken
             // by its settle only: woken at each entry, it spun again each time.)
             tail_.store(consumed);
+            storeBeforeLoad();
             if (waitingForRoom_.load() && static_cast<int32_t>(consumed - roomAt_.load()) >= 0)
                 producer_.wake();
         }

@@ -49,6 +49,15 @@ inline void futexWake(std::atomic<uint32_t>& word) {
 #endif
 }
 
+// Keeps a store to one word ahead of a later load of another, the order a sleep flag's check
+// needs on both sides (below). Sequentially consistent stores and loads keep it already, but
+// qemu's user-mode ARM on an x86 host lets a release store pass a later acquire load (it puts
+// no barrier between them); a full fence is kept by every machine and emulator. It costs one
+// barrier per wake, next to the futex call or cache line move that a wake stands for.
+inline void storeBeforeLoad() {
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
 // Spins up to `rounds` pauses for ready() to hold.
 template <class Ready>
 bool spinFor(int rounds, Ready ready) {
@@ -73,6 +82,7 @@ class Sleeper {
     void waitUntil(int rounds, Ready ready) {
         while (!spinFor(rounds, ready)) {
             sleeping_.store(1);
+            storeBeforeLoad();
             if (ready()) {
                 sleeping_.store(0);
                 break;
@@ -80,8 +90,10 @@ class Sleeper {
             futexWait(sleeping_, 1);
         }
     }
-    // Wakes the sleeper if it sleeps; costs one load otherwise.
+    // Wakes the sleeper if it sleeps; costs a fence and one load otherwise. The caller has
+    // just changed the sleeper's condition.
     void wake() {
+        storeBeforeLoad();
         if (sleeping_.load() != 0 && sleeping_.exchange(0) != 0)
             futexWake(sleeping_);
     }
