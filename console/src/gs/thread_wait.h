@@ -54,8 +54,11 @@ inline void futexWake(std::atomic<uint32_t>& word) {
 // qemu's user-mode ARM on an x86 host lets a release store pass a later acquire load (it puts
 // no barrier between them); a full fence is kept by every machine and emulator. It costs one
 // barrier per wake, next to the futex call or cache line move that a wake stands for.
+// ThreadSanitizer checks the atomics' own order and has no model of a fence (g++ refuses one).
 inline void storeBeforeLoad() {
+#ifndef __SANITIZE_THREAD__
     std::atomic_thread_fence(std::memory_order_seq_cst);
+#endif
 }
 
 // Spins up to `rounds` pauses for ready() to hold.
