@@ -42,17 +42,20 @@ def cdp(browser, command, params=None):
     return browser.command("POST", "/goog/cdp/execute", {"cmd": command, "params": params or {}})
 
 
-def print_profile(profile, top=25):
-    """Self time by function, as shares of the time the page was not idle."""
+def print_profile(profile, frames, top=25):
+    """Self time by function, as shares of the time the page was not idle and in milliseconds
+    per frame shown."""
     nodes = {node["id"]: node["callFrame"] for node in profile["nodes"]}
     self_time = collections.Counter()
     for sample, delta in zip(profile["samples"], profile["timeDeltas"][1:] + [0]):
         frame = nodes[sample]
         self_time[frame["functionName"] or frame.get("url", "?")] += delta
     busy = sum(self_time.values()) - self_time.pop("(idle)", 0)
-    print("self time, share of the page's busy time (\"(program)\" is the browser's own work):")
+    print("self time, share of the page's busy time and milliseconds a frame (\"(program)\" is "
+          "the browser's own work):")
     for name, time_us in self_time.most_common(top):
-        print(f"{100.0 * time_us / busy:5.1f}%  {name[:140]}")
+        per_frame = time_us / 1000.0 / frames if frames else 0.0
+        print(f"{100.0 * time_us / busy:5.1f}%  {per_frame:6.3f} ms  {name[:130]}")
 
 
 def one_run(url, seconds, profile=False):
@@ -78,7 +81,7 @@ def one_run(url, seconds, profile=False):
             press(browser, RIGHT, 400)
         frames1, busy1 = counters(browser)
         if profile:
-            print_profile(cdp(browser, "Profiler.stop")["profile"])
+            print_profile(cdp(browser, "Profiler.stop")["profile"], frames1 - frames0)
     frames, busy = frames1 - frames0, busy1 - busy0
     return frames * 1000.0 / busy if busy > 0 else 0.0, frames
 
