@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
@@ -112,6 +113,11 @@ class PixelGroups {
 
     static int width() { return static_cast<int>(hn::Lanes(DU())); }
 
+    // Targets of four lanes or fewer (SSE4, NEON, SIMD128) list whole groups only and append
+    // their drawn pixels lane by lane: Highway 1.0.3's lane shuffles (TableLookupLanes, Compress)
+    // go through memory a byte at a time in WebAssembly, and with four lanes the stores cost less.
+    static constexpr bool kNarrow = hn::MaxLanes(DU()) <= 4;
+
     // Whether no listed pixel may write the depth words of the group (the stamps past n do not
     // count: they are read from the spare slots or other words' slots).
     HWY_INLINE static bool noneWaiting(PendingPixels& pending, const PixelGroup& g) {
@@ -174,23 +180,41 @@ class PixelGroups {
             markStamps(pending.stampsFrom(g.fIndex), mark16, current);
         }
 
-        // The drawn pixels' indices and depths to the front, stored whole: the lanes past
-        // them land in the spare slots or are written over later.
-        const auto drawnU = hn::RebindMask(du, drawnMask);
-        const auto lane = hn::Iota(du, 0);
         const int n = batch.count;
-        // (Compress and a whole store rather than CompressStore: AVX-512's compressing store to
-        // memory is slow on some processors, the compress within registers is not.)
-        const auto frames = hn::Add(hn::Set(du, g.fIndex), lane);
-        hn::StoreU(hn::Compress(frames, drawnU), du, batch.frameIndex + n);
-        const auto depths = hn::Add(hn::Set(du, g.zIndex), lane);
-        hn::StoreU(hn::Compress(depths, drawnU), du, batch.depthIndex + n);
-        hn::StoreU(hn::Compress(depth, drawnU), du, batch.depth + n);
+        if constexpr (kNarrow) {
+            appendLaneByLane(batch, g, depth, drawn,
+                             std::make_index_sequence<hn::MaxLanes(DU())>());
+        } else {
+            // The drawn pixels' indices and depths to the front, stored whole: the lanes past
+            // them land in the spare slots or are written over later. (Compress and a whole
+            // store rather than CompressStore: AVX-512's compressing store to memory is slow on
+            // some processors, the compress within registers is not.)
+            const auto drawnU = hn::RebindMask(du, drawnMask);
+            const auto lane = hn::Iota(du, 0);
+            const auto frames = hn::Add(hn::Set(du, g.fIndex), lane);
+            hn::StoreU(hn::Compress(frames, drawnU), du, batch.frameIndex + n);
+            const auto depths = hn::Add(hn::Set(du, g.zIndex), lane);
+            hn::StoreU(hn::Compress(depths, drawnU), du, batch.depthIndex + n);
+            hn::StoreU(hn::Compress(depth, drawnU), du, batch.depth + n);
+        }
         appendCoordsAndColours<kPersp, kGouraud>(batch, x, g.n, drawn, at, step);
         batch.count = n + std::popcount(drawn);
     }
 
   private:
+    // The drawn pixels' indices and depths appended one lane after another, each at the end of
+    // the list, which moves on past the drawn ones only (as the attributes are appended).
+    template <size_t... kLane>
+    HWY_INLINE static void appendLaneByLane(PixelBatch& batch, const PixelGroup& g,
+                                            hn::Vec<DU> depth, unsigned drawn,
+                                            std::index_sequence<kLane...>) {
+        int slot = batch.count;
+        ((batch.frameIndex[slot] = g.fIndex + kLane, batch.depthIndex[slot] = g.zIndex + kLane,
+          batch.depth[slot] = hn::ExtractLane(depth, kLane),
+          slot += static_cast<int>((drawn >> kLane) & 1)),
+         ...);
+    }
+
     // The group's stamps set to the current batch's number where mark is set.
     template <class M, class V>
     HWY_INLINE static void markStamps(uint16_t* slots, M mark, V current) {

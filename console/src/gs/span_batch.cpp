@@ -45,10 +45,6 @@ bool smallZStep(uint64_t dz) {
     return dz + kLimit < 2 * kLimit;
 }
 
-// Rows shorter than this are listed one pixel after another, which costs less there than
-// setting up a group.
-constexpr int64_t kMinGroupRow = 8;
-
 }  // namespace
 
 }  // namespace console::gs
@@ -145,10 +141,8 @@ class PixelLister {
 };
 
 // The next row's depth words around this row's columns (most edges move a few pixels from row
-// to row), fetched while this row is listed. Only rows listed in groups prefetch, and a build
-// of only targets too narrow for groups (the page's) has none.
-[[maybe_unused]] HWY_INLINE void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left,
-                                             int64_t right) {
+// to row), fetched while this row is listed. Only rows listed in groups prefetch.
+HWY_INLINE void prefetchRow(const uint32_t* mem, uint32_t zRow, int64_t left, int64_t right) {
     for (int64_t x = left - 8; x < right + 8; x += 16) {
         hwy::Prefetch(mem + ((zRow + static_cast<uint32_t>(x)) & kWordMask));
     }
@@ -182,8 +176,9 @@ HWY_INLINE void listGroups(PixelLister<kPersp, kGouraud, true>& lister, PendingP
         const int64_t missing = width - n;
         g.rowBefore = x - left >= missing && (g.zIndex & 4095) >= missing;
         const uint64_t zLast = at.z + static_cast<uint64_t>(n - 1) * step.z;
-        if (groupsFit && ((at.z | zLast) >> 40) == 0 && PixelGroups::noneWaiting(pending, g))
-            [[likely]] {
+        const bool listable = !PixelGroups::kNarrow || n == width;
+        if (groupsFit && listable && ((at.z | zLast) >> 40) == 0 &&
+            PixelGroups::noneWaiting(pending, g)) [[likely]] {
             groups.template list<kPersp, kGouraud>(pending, mem, g, x, at, step);
             at.z += static_cast<uint64_t>(n) * step.z;
             if (pending.batch.count >= PixelBatch::kCapacity) {
@@ -243,8 +238,9 @@ HWY_INLINE void listRows(const SpanContext& c, RowPlan& plan) {
         if constexpr (kGouraud) {
             at.colour = rows.colourAt(step.colour, left);
         }
-        if constexpr (kGreater && hn::MaxLanes(PixelGroups::DU()) >= kMinGroupLanes) {
-            if (right - left >= kMinGroupRow) {
+        // A row shorter than a group is listed one pixel after another.
+        if constexpr (kGreater) {
+            if (right - left >= PixelGroups::width()) {
                 prefetchRow(c.mem, zRow + rows.zStride(), left, right);
                 listGroups<kPersp, kGouraud>(lister, pending, c.mem, groups, groupsFit, at, step,
                                              zRow, fRow, left, right);

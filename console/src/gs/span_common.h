@@ -20,10 +20,9 @@ inline int32_t fixedFrom(float f) {
     return static_cast<int32_t>(f);
 }
 
-// The loops that draw a row's pixels a group of lanes at a time (the batched loop's listing, the
-// font's) do so only where the target has this many 32-bit lanes: groups of four (SSE4, NEON,
-// SIMD128) drew slower than one pixel after another (in the page, a quarter fewer frames, and
-// the glyphs several times slower).
+// The font's loop draws a glyph's row a group of lanes at a time only where the target has this
+// many 32-bit lanes: groups of four (SSE4, NEON, SIMD128) drew the glyphs several times slower
+// than one pixel after another.
 inline constexpr size_t kMinGroupLanes = 8;
 
 // A pixel's depth from its 16.16 stepper value, clamped to the buffer's largest value.
