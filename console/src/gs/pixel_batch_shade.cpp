@@ -15,6 +15,8 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
@@ -100,19 +102,47 @@ HWY_INLINE VI textureCoordinate(VF s, VF reciprocalQ, VF scale) {
     return hn::ConvertTo(di, x);
 }
 
+// Highway gathers on targets that have no gather instruction by storing the indices, reading
+// each lane and loading the lanes back as a vector, which waits for the stores to land. With
+// four lanes or fewer, each lane's index is taken from its register and its word read straight
+// into its lane instead.
+template <class D, size_t... kLane>
+HWY_INLINE hn::Vec<D> readLanes(D d, const uint8_t* base, hn::Vec<hn::RebindToUnsigned<D>> bytes,
+                                std::index_sequence<kLane...>) {
+    using T = hn::TFromD<D>;
+    hn::Vec<D> v = hn::Zero(d);
+    ((v = hn::InsertLane(v, kLane,
+                         [&] {
+                             T word;
+                             std::memcpy(&word, base + hn::ExtractLane(bytes, kLane), sizeof word);
+                             return word;
+                         }())),
+     ...);
+    return v;
+}
+
+// The words of type D's lanes at the byte offsets of the lanes of `bytes` (each a multiple of
+// the word's size).
+template <class D>
+HWY_INLINE hn::Vec<D> gatherBytes(D d, const void* base, hn::Vec<hn::RebindToUnsigned<D>> bytes) {
+    if constexpr (hn::MaxLanes(D()) <= 4) {
+        return readLanes(d, static_cast<const uint8_t*>(base), bytes,
+                         std::make_index_sequence<hn::MaxLanes(D())>());
+    } else {
+        const hn::RebindToSigned<D> di;
+        return hn::GatherOffset(d, static_cast<const hn::TFromD<D>*>(base), hn::BitCast(di, bytes));
+    }
+}
+
 // The texels at the word indices (left) and at the words after them (right), each pair read as
 // one 64-bit word. Every index must be below the last word of local memory.
 HWY_INLINE void texelPairs(const uint32_t* mem, VU index, VU& left, VU& right) {
     const DU du;
     const hn::Repartition<uint64_t, DU> d64;
-    const hn::RebindToSigned<decltype(d64)> di64;
     const hn::Half<DU> dh;
-    const auto* base = reinterpret_cast<const uint64_t*>(mem);
     const VU bytes = hn::ShiftLeft<2>(index);
-    const auto low = hn::GatherOffset(
-        d64, base, hn::BitCast(di64, hn::PromoteTo(d64, hn::LowerHalf(dh, bytes))));
-    const auto high = hn::GatherOffset(
-        d64, base, hn::BitCast(di64, hn::PromoteTo(d64, hn::UpperHalf(dh, bytes))));
+    const auto low = gatherBytes(d64, mem, hn::PromoteTo(d64, hn::LowerHalf(dh, bytes)));
+    const auto high = gatherBytes(d64, mem, hn::PromoteTo(d64, hn::UpperHalf(dh, bytes)));
     // A pair's first word is the low half of its 64 bits.
     left = hn::ConcatEven(du, hn::BitCast(du, high), hn::BitCast(du, low));
     right = hn::ConcatOdd(du, hn::BitCast(du, high), hn::BitCast(du, low));
@@ -120,8 +150,7 @@ HWY_INLINE void texelPairs(const uint32_t* mem, VU index, VU& left, VU& right) {
 
 HWY_INLINE VU texels(const uint32_t* mem, VU index) {
     const DU du;
-    const DI di;
-    return hn::GatherIndex(du, mem, hn::BitCast(di, index));
+    return gatherBytes(du, mem, hn::ShiftLeft<2>(index));
 }
 
 // Whether a group of lanes' indices run on one word after another (lane holds 0, 1, 2, ...).
