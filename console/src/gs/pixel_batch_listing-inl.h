@@ -113,10 +113,9 @@ class PixelGroups {
 
     static int width() { return static_cast<int>(hn::Lanes(DU())); }
 
-    // Targets of four lanes or fewer (SSE4, NEON, SIMD128) list whole groups only and append
-    // their drawn pixels lane by lane: Highway 1.0.3's lane shuffles (TableLookupLanes, Compress)
-    // go through memory a byte at a time in WebAssembly, and with four lanes the stores cost less.
-    static constexpr bool kNarrow = hn::MaxLanes(DU()) <= 4;
+    // Narrow targets (PixelBatch::kLaneByLane) list whole groups only and append their drawn
+    // pixels lane by lane.
+    static constexpr bool kNarrow = hn::MaxLanes(DU()) <= PixelBatch::kLaneByLane;
 
     // Whether no listed pixel may write the depth words of the group (the stamps past n do not
     // count: they are read from the spare slots or other words' slots).

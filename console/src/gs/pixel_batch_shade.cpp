@@ -102,10 +102,9 @@ HWY_INLINE VI textureCoordinate(VF s, VF reciprocalQ, VF scale) {
     return hn::ConvertTo(di, x);
 }
 
-// Highway gathers on targets that have no gather instruction by storing the indices, reading
-// each lane and loading the lanes back as a vector, which waits for the stores to land. With
-// four lanes or fewer, each lane's index is taken from its register and its word read straight
-// into its lane instead.
+// On narrow targets (PixelBatch::kLaneByLane) each lane's index is taken from its register and
+// its word read straight into its lane: Highway gathers there by storing the indices and the
+// read lanes and loading them back, which waits for the stores to land.
 template <class D, size_t... kLane>
 HWY_INLINE hn::Vec<D> readLanes(D d, const uint8_t* base, hn::Vec<hn::RebindToUnsigned<D>> bytes,
                                 std::index_sequence<kLane...>) {
@@ -125,7 +124,7 @@ HWY_INLINE hn::Vec<D> readLanes(D d, const uint8_t* base, hn::Vec<hn::RebindToUn
 // the word's size).
 template <class D>
 HWY_INLINE hn::Vec<D> gatherBytes(D d, const void* base, hn::Vec<hn::RebindToUnsigned<D>> bytes) {
-    if constexpr (hn::MaxLanes(D()) <= 4) {
+    if constexpr (hn::MaxLanes(D()) <= PixelBatch::kLaneByLane) {
         return readLanes(d, static_cast<const uint8_t*>(base), bytes,
                          std::make_index_sequence<hn::MaxLanes(D())>());
     } else {
