@@ -182,7 +182,7 @@ int64_t DrawFontGroups(const FontRow& row, int64_t x, int64_t right) {
 
 // This target's group function, or nullptr where it has too few lanes for groups to pay.
 FontGroupsFunction ChooseFontGroups() {
-    return hn::MaxLanes(DU()) >= kMinGroupLanes ? &DrawFontGroups : nullptr;
+    return hn::MaxLanes(DU()) > kLaneByLane ? &DrawFontGroups : nullptr;
 }
 
 }  // namespace console::gs::HWY_NAMESPACE

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <cstddef>
 #include <cstdint>
 
 namespace console::gs {
@@ -21,11 +20,6 @@ struct PixelBatch {
     // faster: rows are short, and a group of sixteen is mostly a partial one.
     static constexpr int kLanes = 8;
     static constexpr int kShadeLanes = 16;  // the widest group shaded at once
-    // Targets of this many 32-bit lanes or fewer (SSE4, NEON, SIMD128) move a group's values
-    // between lanes and memory one lane at a time: Highway 1.0.3 gathers there through memory
-    // and, in WebAssembly, shuffles lanes (Compress, TableLookupLanes) through memory a byte
-    // at a time, which cost more than four single lanes.
-    static constexpr size_t kLaneByLane = 4;
     static constexpr int kSlots = kCapacity + kShadeLanes;
     static_assert(kLanes <= kShadeLanes && kCapacity % kShadeLanes == 0);
 

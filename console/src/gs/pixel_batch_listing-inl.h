@@ -113,9 +113,9 @@ class PixelGroups {
 
     static int width() { return static_cast<int>(hn::Lanes(DU())); }
 
-    // Narrow targets (PixelBatch::kLaneByLane) list whole groups only and append their drawn
-    // pixels lane by lane.
-    static constexpr bool kNarrow = hn::MaxLanes(DU()) <= PixelBatch::kLaneByLane;
+    // Narrow targets (kLaneByLane) list whole groups only and append their drawn pixels lane by
+    // lane.
+    static constexpr bool kNarrow = hn::MaxLanes(DU()) <= kLaneByLane;
 
     // Whether no listed pixel may write the depth words of the group (the stamps past n do not
     // count: they are read from the spare slots or other words' slots).

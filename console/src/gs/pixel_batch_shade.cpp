@@ -20,6 +20,7 @@
 
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
+#include "gs/span_common.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace console::gs::HWY_NAMESPACE {
@@ -102,7 +103,7 @@ HWY_INLINE VI textureCoordinate(VF s, VF reciprocalQ, VF scale) {
     return hn::ConvertTo(di, x);
 }
 
-// On narrow targets (PixelBatch::kLaneByLane) each lane's index is taken from its register and
+// On narrow targets (kLaneByLane) each lane's index is taken from its register and
 // its word read straight into its lane: Highway gathers there by storing the indices and the
 // read lanes and loading them back, which waits for the stores to land.
 template <class D, size_t... kLane>
@@ -124,7 +125,7 @@ HWY_INLINE hn::Vec<D> readLanes(D d, const uint8_t* base, hn::Vec<hn::RebindToUn
 // the word's size).
 template <class D>
 HWY_INLINE hn::Vec<D> gatherBytes(D d, const void* base, hn::Vec<hn::RebindToUnsigned<D>> bytes) {
-    if constexpr (hn::MaxLanes(D()) <= PixelBatch::kLaneByLane) {
+    if constexpr (hn::MaxLanes(D()) <= kLaneByLane) {
         return readLanes(d, static_cast<const uint8_t*>(base), bytes,
                          std::make_index_sequence<hn::MaxLanes(D())>());
     } else {

@@ -20,10 +20,12 @@ inline int32_t fixedFrom(float f) {
     return static_cast<int32_t>(f);
 }
 
-// The font's loop draws a glyph's row a group of lanes at a time only where the target has this
-// many 32-bit lanes: groups of four (SSE4, NEON, SIMD128) drew the glyphs several times slower
-// than one pixel after another.
-inline constexpr size_t kMinGroupLanes = 8;
+// Targets of this many 32-bit lanes or fewer (SSE4, NEON, SIMD128) move values between lanes and
+// memory one lane at a time: Highway 1.0.3 gathers there through memory and, in WebAssembly,
+// shuffles lanes (Compress, TableLookupLanes) through memory a byte at a time, which cost more
+// than four single lanes. The batched loop's listing and shading do so lane by lane there; the
+// font's groups, which look their entries up with TableLookupLanes, are left out.
+inline constexpr size_t kLaneByLane = 4;
 
 // A pixel's depth from its 16.16 stepper value, clamped to the buffer's largest value.
 inline uint32_t clampDepth(uint64_t zFixed, uint32_t zmax) {
