@@ -335,21 +335,20 @@ class OwnDisplay {
             ready_ = true;
             return;
         }
-        manager_ = fork();
-        if (manager_ == 0) {
-            quiet();
-            setenv("DISPLAY", name_.c_str(), 1);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // The window manager is running once it has announced itself on the root window.
+        manager_ = startOpenbox();
+        // The window manager is running once it has announced itself on the root window. On a
+        // busy machine a fresh server now and then drops a first connection, and Openbox then
+        // exits: it is started again.
         const std::string check =
             "xprop -display " + name_ +
             " -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'";
         for (int attempt = 0; attempt < 1000 && !ready_; ++attempt) {
             ready_ = std::system(check.c_str()) == 0;
-            if (!ready_)
-                std::this_thread::sleep_for(20ms);
+            if (ready_)
+                break;
+            if (manager_ > 0 && waitpid(manager_, nullptr, WNOHANG) == manager_)
+                manager_ = startOpenbox();
+            std::this_thread::sleep_for(20ms);
         }
     }
     ~OwnDisplay() {
@@ -368,6 +367,17 @@ class OwnDisplay {
     const std::string& name() const { return name_; }
 
   private:
+    pid_t startOpenbox() const {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            quiet();
+            setenv("DISPLAY", name_.c_str(), 1);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
     static void quiet() {
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 1);
