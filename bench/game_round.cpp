@@ -2,7 +2,8 @@
 // with the generated data files, playing a fixed pad-script round (start, balls launched, the
 // paddle and the camera moved) until a fixed vertical blank. Prints frames per second of wall
 // time, and CPU time per frame of the game's thread and of the whole process. The GS thread and
-// its bands are as BLOCKBREAK_GS_THREAD and BLOCKBREAK_GS_BANDS in the environment say.
+// its bands and their vectors are as BLOCKBREAK_GS_THREAD, BLOCKBREAK_GS_BANDS and
+// BLOCKBREAK_GS_VECTORS in the environment say.
 //
 //   game_round [FRAMES] [RUNS] [BINARY]   (defaults 3000, 3 and the game built alongside; the
 //                                          best run is printed)
@@ -80,7 +81,8 @@ Figures runOnce(const fs::path& dir, int frames, std::string exe) {
         "BLOCKBREAK_SOUND_PACE=instant",  "BLOCKBREAK_AUDIO=none",
         "BLOCKBREAK_PAD_SCRIPT=pads.txt", "BLOCKBREAK_EXIT_FRAME=" + std::to_string(frames),
     };
-    for (const char* name : {"BLOCKBREAK_GS_THREAD", "BLOCKBREAK_GS_BANDS"}) {
+    for (const char* name :
+         {"BLOCKBREAK_GS_THREAD", "BLOCKBREAK_GS_BANDS", "BLOCKBREAK_GS_VECTORS"}) {
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
     }

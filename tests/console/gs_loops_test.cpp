@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gs/gs.h"
 #include "gs/loops.h"
 #include "gs/raster.h"
 #include "gs/span.h"
@@ -340,6 +341,34 @@ TEST(PixelLoops, FontRowsKeepTheOnePixelOrderWhereWordsMeet) {
         // Some one-pixel rows fail their depth test; most rows draw something.
         EXPECT_GT(drewSomething, 12) << c.name;
     }
+}
+
+// A GS made with narrower vectors holds Highway's choice for the loops to the instruction sets of
+// that width or less, and one made with the widest gives the processor's back.
+TEST(GsVectors, HoldTheLoopsToInstructionSetsOfThatWidth) {
+#if HWY_COMPILE_ONLY_STATIC
+    GTEST_SKIP() << "built for one instruction set";
+#else
+    const int64_t everything = hwy::SupportedTargets();
+    const struct {
+        Vectors vectors;
+        int64_t allowed;  // of the x86 targets and Highway's portable ones
+    } cases[] = {
+        {Vectors::kAtMost256, HWY_AVX2 | HWY_SSE4 | HWY_SSSE3 | HWY_EMU128 | HWY_SCALAR},
+        {Vectors::kAtMost128, HWY_SSE4 | HWY_SSSE3 | HWY_EMU128 | HWY_SCALAR},
+        {Vectors::kEmulated, HWY_EMU128 | HWY_SCALAR},
+    };
+    const int64_t x86 = HWY_AVX3_DL | HWY_AVX3 | HWY_AVX2 | HWY_SSE4 | HWY_SSSE3;
+    for (const auto& c : cases) {
+        const Gs held(GsOptions{.vectors = c.vectors});
+        const int64_t chosen = hwy::SupportedTargets();
+        EXPECT_EQ(chosen & ~c.allowed & (x86 | HWY_EMU128 | HWY_SCALAR), 0)
+            << hwy::TargetName(chosen & -chosen);
+        EXPECT_NE(chosen, 0);
+    }
+    const Gs widest(GsOptions{.vectors = Vectors::kWidest});
+    EXPECT_EQ(hwy::SupportedTargets(), everything);
+#endif
 }
 
 }  // namespace

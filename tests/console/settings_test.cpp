@@ -120,6 +120,9 @@ TEST(SettingMessages, NameTheValueWhatItShouldBeAndWhatIsUsed) {
          "blockbreak: BLOCKBREAK_GS_THREAD=\"2\" is not 0 or 1; using the default (1)\n"},
         {"BLOCKBREAK_GS_BANDS", "9",
          "blockbreak: BLOCKBREAK_GS_BANDS=\"9\" is not 1 to 8 or auto; using the default (auto)\n"},
+        {"BLOCKBREAK_GS_VECTORS", "512",
+         "blockbreak: BLOCKBREAK_GS_VECTORS=\"512\" is not widest, 256, 128 or emulated; using "
+         "the default (widest)\n"},
         {"BLOCKBREAK_DSP_BUFFER", "64k",
          "blockbreak: BLOCKBREAK_DSP_BUFFER=\"64k\" is not a byte count from 4096 to 1048576; "
          "using the default (65536)\n"},
@@ -188,6 +191,20 @@ TEST(Settings, GsBandsTakeACountOrAuto) {
                  {"0", console::settings::kAutoGsBands}};
     for (const auto& c : cases) {
         EXPECT_EQ(readFrom({{"BLOCKBREAK_GS_BANDS", c.value}}).settings.gsBands, c.bands)
+            << c.value;
+    }
+}
+
+TEST(Settings, GsVectorsTakeAWidthOrTheEmulation) {
+    using console::settings::GsVectors;
+    const struct {
+        const char* value;
+        GsVectors vectors;
+    } cases[] = {{"widest", GsVectors::Widest}, {"256", GsVectors::Bits256},
+                 {"128", GsVectors::Bits128},   {"emulated", GsVectors::Emulated},
+                 {"", GsVectors::Widest},       {"512", GsVectors::Widest}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(readFrom({{"BLOCKBREAK_GS_VECTORS", c.value}}).settings.gsVectors, c.vectors)
             << c.value;
     }
 }

@@ -203,4 +203,57 @@ TEST(GameEndToEnd, SelectEndsTheRoundAndBringsBackTheTitle) {
     EXPECT_FALSE(std::filesystem::exists(game / "recode.dat"));
 }
 
+// The GS's loops held to narrower vectors (or to Highway's portable form) draw a round with the
+// same bits as the widest the processor runs: every pixel of the play field, balls launched and
+// the camera turned, but the line of the wall-clock time, which differs from run to run.
+TEST(GameEndToEnd, TheGsVectorsWidthChangesNoPixel) {
+    const std::string pads =
+        "3 press start\n50 release start\n60 tap l2\n70 stick 30000 0\n80 tap l1\n"
+        "85 stick -30000 0\n90 tap circle\n95 press triangle r1\n105 release triangle r1\n"
+        "110 stick 0 0\n";
+    const int frames[] = {60, 100, 130};
+    auto playRound = [&](const std::string& vectors) {
+        GameFolder game;
+        game.write("pads.txt", pads);
+        const auto result = game.run({}, {{"BLOCKBREAK_PAD_SCRIPT", "pads.txt"},
+                                          {"BLOCKBREAK_CAPTURE", "frame%d.png"},
+                                          {"BLOCKBREAK_CAPTURE_FRAME", "60,100,130"},
+                                          {"BLOCKBREAK_EXIT_FRAME", "130"},
+                                          {"BLOCKBREAK_GS_VECTORS", vectors}});
+        EXPECT_EQ(result.exitStatus, 0) << vectors << ": " << result.err;
+        std::vector<Picture> pictures;
+        for (const int frame : frames) {
+            auto p = readPng(game / ("frame" + std::to_string(frame) + ".png"));
+            EXPECT_TRUE(p) << vectors << " frame " << frame;
+            pictures.push_back(p.value_or(Picture{}));
+        }
+        return pictures;
+    };
+    // The time's line of text: rows 26 to 41.
+    auto differingPixels = [](const Picture& a, const Picture& b) {
+        int count = 0;
+        for (int y = 0; y < a.height; y++) {
+            if (y >= 26 && y < 42)
+                continue;
+            for (int x = 0; x < a.width; x++)
+                count += !std::equal(a.at(x, y), a.at(x, y) + 3, b.at(x, y));
+        }
+        return count;
+    };
+
+    const auto widest = playRound("widest");
+    ASSERT_EQ(widest.size(), std::size(frames));
+    for (const Picture& p : widest)
+        ASSERT_TRUE(looksLikePlayField(p));
+    for (const char* vectors : {"256", "128", "emulated"}) {
+        const auto pictures = playRound(vectors);
+        for (size_t i = 0; i < std::size(frames); i++) {
+            ASSERT_EQ(pictures[i].width, widest[i].width) << vectors;
+            ASSERT_EQ(pictures[i].height, widest[i].height) << vectors;
+            EXPECT_EQ(differingPixels(pictures[i], widest[i]), 0)
+                << vectors << " frame " << frames[i];
+        }
+    }
+}
+
 }  // namespace

@@ -29,6 +29,7 @@ Gs::Gs(const GsOptions& options)
     : memory_(kLocalMemoryWords, 0),
       state_(std::make_unique<State>(memory_.data())),
       executor_(std::make_unique<Executor>(*state_)) {
+    limitVectors(options.vectors);
     state_->reset();
     if (options.ownThread) {
         if (options.bands >= 2)

@@ -33,6 +33,7 @@
 #include <span>
 #include <vector>
 
+#include "gs/vectors.h"
 #include "ps2gsreg.h"
 
 namespace console::gs {
@@ -77,6 +78,8 @@ struct GsOptions {
     // With a GS thread, on how many threads the bands of a frame are drawn: the GS thread and
     // bands - 1 helpers (1: it draws alone). The bits are the same for any count.
     int bands = 1;
+    // The widest vectors the pixel loops use, for the whole process (gs/vectors.h).
+    Vectors vectors = Vectors::kWidest;
 };
 
 class Gs {

@@ -313,6 +313,8 @@ Settings readSettings(const Lookup& lookup, const Report& report) {
     if (const auto on = reader.onOff(setting("BLOCKBREAK_GS_THREAD")))
         settings.gsOwnThread = *on;
     settings.gsBands = readGsBands(reader);
+    if (const auto index = reader.choice(setting("BLOCKBREAK_GS_VECTORS")))
+        settings.gsVectors = static_cast<GsVectors>(*index);  // the words' order
     settings.gsOpenFailures = readGsOpenFailures(reader);
     return settings;
 }

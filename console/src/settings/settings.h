@@ -110,11 +110,15 @@ inline constexpr uint64_t kEveryGsOpen = UINT64_MAX;
 // BLOCKBREAK_GS_BANDS=auto: the GS picks by the processors there are.
 inline constexpr int kAutoGsBands = 0;
 
+// BLOCKBREAK_GS_VECTORS, in the order of its words.
+enum class GsVectors { Widest, Bits256, Bits128, Emulated };
+
 struct Settings {
     DisplaySettings display;
     DeviceSettings devices;
-    bool gsOwnThread = true;      // the GS draws on a thread of its own
-    int gsBands = kAutoGsBands;   // threads drawing bands with the GS thread, or auto
+    bool gsOwnThread = true;     // the GS draws on a thread of its own
+    int gsBands = kAutoGsBands;  // threads drawing bands with the GS thread, or auto
+    GsVectors gsVectors = GsVectors::Widest;
     uint64_t gsOpenFailures = 0;  // or kEveryGsOpen
 
     // Sound goes to the host's audio: asked for, or by default with a display and no

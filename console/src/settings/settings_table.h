@@ -48,6 +48,7 @@ inline constexpr std::array<std::string_view, 2> kSoundPaceWords{"playback", "in
 inline constexpr std::array<std::string_view, 1> kGsOpenFaultWords{"always"};
 inline constexpr std::array<std::string_view, 4> kImageFormatWords{"png", "tga", "ppm", "bmp"};
 inline constexpr std::array<std::string_view, 1> kGsBandWords{"auto"};
+inline constexpr std::array<std::string_view, 4> kGsVectorWords{"widest", "256", "128", "emulated"};
 
 // Vertical blanks are counted in 64 bits; 18 digits keep every number well inside.
 inline constexpr IntegerRange kVerticalBlanks{1, 999'999'999'999'999'999};
@@ -100,6 +101,8 @@ inline constexpr std::array kSettingsTable{
     SettingInfo{"BLOCKBREAK_GS_BANDS", Kind::kInteger, "1 to 8 or auto", "auto",
                 "threads that draw a frame's bands with the GS thread (1: it draws alone)",
                 kGsBandWords, kGsBandCounts},
+    SettingInfo{"BLOCKBREAK_GS_VECTORS", Kind::kChoice, "widest, 256, 128 or emulated", "widest",
+                "the widest vectors the graphics chip's pixel loops use", kGsVectorWords},
     SettingInfo{"BLOCKBREAK_PAD_SCRIPT", Kind::kPath, "a file name", "none",
                 "a pad script that drives the pads by vertical blank"},
     SettingInfo{"BLOCKBREAK_PAD_RECORD", Kind::kPath, "a file name", "none",
