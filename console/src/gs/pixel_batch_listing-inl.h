@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "gs/compress_order.h"
 #include "gs/memory_layout.h"
 #include "gs/pixel_batch.h"
 #include "gs/row_walk-inl.h"
@@ -185,16 +186,17 @@ class PixelGroups {
                              std::make_index_sequence<hn::MaxLanes(DU())>());
         } else {
             // The drawn pixels' indices and depths to the front, stored whole: the lanes past
-            // them land in the spare slots or are written over later. (Compress and a whole
-            // store rather than CompressStore: AVX-512's compressing store to memory is slow on
-            // some processors, the compress within registers is not.)
-            const auto drawnU = hn::RebindMask(du, drawnMask);
-            const auto lane = hn::Iota(du, 0);
-            const auto frames = hn::Add(hn::Set(du, g.fIndex), lane);
-            hn::StoreU(hn::Compress(frames, drawnU), du, batch.frameIndex + n);
-            const auto depths = hn::Add(hn::Set(du, g.zIndex), lane);
-            hn::StoreU(hn::Compress(depths, drawnU), du, batch.depthIndex + n);
-            hn::StoreU(hn::Compress(depth, drawnU), du, batch.depth + n);
+            // them land in the spare slots or are written over later. The order that moves the
+            // drawn lanes to the front comes from a table (rather than Compress, see
+            // compress_order.h); the word indices run on from the group's first by lane, so
+            // moved to the front they are the first index plus the order.
+            static_assert(hn::MaxLanes(DU()) <= 8);
+            const hn::Rebind<uint8_t, DU> d8;
+            const auto order = hn::PromoteTo(du, hn::LoadU(d8, kCompressOrder[drawn].data()));
+            hn::StoreU(hn::Add(hn::Set(du, g.fIndex), order), du, batch.frameIndex + n);
+            hn::StoreU(hn::Add(hn::Set(du, g.zIndex), order), du, batch.depthIndex + n);
+            hn::StoreU(hn::TableLookupLanes(depth, hn::IndicesFromVec(du, order)), du,
+                       batch.depth + n);
         }
         appendCoordsAndColours<kPersp, kGouraud>(batch, x, g.n, drawn, at, step);
         batch.count = n + std::popcount(drawn);
