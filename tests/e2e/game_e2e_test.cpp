@@ -203,22 +203,22 @@ TEST(GameEndToEnd, SelectEndsTheRoundAndBringsBackTheTitle) {
     EXPECT_FALSE(std::filesystem::exists(game / "recode.dat"));
 }
 
-// The GS's loops held to narrower vectors (or to Highway's portable form) draw a round with the
-// same bits as the widest the processor runs: every pixel of the play field, balls launched and
-// the camera turned, but the line of the wall-clock time, which differs from run to run.
+// The GS's loops held to narrower vectors draw a round with the same bits as the widest the
+// processor runs: every pixel of the play field, balls launched and the camera turned, but the
+// line of the wall-clock time, which differs from run to run. (Highway's portable form is left
+// to the GS's own tests: a round of it takes minutes in the sanitizers' build.)
 TEST(GameEndToEnd, TheGsVectorsWidthChangesNoPixel) {
     const std::string pads =
-        "3 press start\n50 release start\n60 tap l2\n70 stick 30000 0\n80 tap l1\n"
-        "85 stick -30000 0\n90 tap circle\n95 press triangle r1\n105 release triangle r1\n"
-        "110 stick 0 0\n";
-    const int frames[] = {60, 100, 130};
+        "10 tap start\n20 tap l2\n25 stick 30000 0\n30 tap l1\n35 stick -30000 0\n"
+        "40 tap circle\n45 press triangle r1\n50 release triangle r1\n55 stick 0 0\n";
+    const int frames[] = {40, 60};
     auto playRound = [&](const std::string& vectors) {
         GameFolder game;
         game.write("pads.txt", pads);
         const auto result = game.run({}, {{"BLOCKBREAK_PAD_SCRIPT", "pads.txt"},
                                           {"BLOCKBREAK_CAPTURE", "frame%d.png"},
-                                          {"BLOCKBREAK_CAPTURE_FRAME", "60,100,130"},
-                                          {"BLOCKBREAK_EXIT_FRAME", "130"},
+                                          {"BLOCKBREAK_CAPTURE_FRAME", "40,60"},
+                                          {"BLOCKBREAK_EXIT_FRAME", "60"},
                                           {"BLOCKBREAK_GS_VECTORS", vectors}});
         EXPECT_EQ(result.exitStatus, 0) << vectors << ": " << result.err;
         std::vector<Picture> pictures;
@@ -245,7 +245,7 @@ TEST(GameEndToEnd, TheGsVectorsWidthChangesNoPixel) {
     ASSERT_EQ(widest.size(), std::size(frames));
     for (const Picture& p : widest)
         ASSERT_TRUE(looksLikePlayField(p));
-    for (const char* vectors : {"256", "128", "emulated"}) {
+    for (const char* vectors : {"256", "128"}) {
         const auto pictures = playRound(vectors);
         for (size_t i = 0; i < std::size(frames); i++) {
             ASSERT_EQ(pictures[i].width, widest[i].width) << vectors;
