@@ -190,7 +190,7 @@ class PixelGroups {
             // drawn lanes to the front comes from a table (rather than Compress, see
             // compress_order.h); the word indices run on from the group's first by lane, so
             // moved to the front they are the first index plus the order.
-            static_assert(hn::MaxLanes(DU()) <= 8);
+            static_assert(hn::MaxLanes(DU()) <= kCompressOrder[0].size());
             const hn::Rebind<uint8_t, DU> d8;
             const auto order = hn::PromoteTo(du, hn::LoadU(d8, kCompressOrder[drawn].data()));
             hn::StoreU(hn::Add(hn::Set(du, g.fIndex), order), du, batch.frameIndex + n);
